@@ -1,0 +1,47 @@
+// What hangs on the emulated UART's serial line: the simulated modem, a real
+// serial device, a TCP peer, or a test's scripted peer.
+#ifndef FWX_PC_LINE_H
+#define FWX_PC_LINE_H
+
+#include <cstdint>
+#include <limits>
+
+namespace pc {
+
+// Emulated time in picoseconds since the machine started.
+using Picos = uint64_t;
+constexpr Picos kNever = std::numeric_limits<Picos>::max();
+constexpr Picos kPicosPerSecond = 1'000'000'000'000ULL;
+
+// Ten bit times (start, 8 data, stop) at the given rate.
+constexpr Picos byte_time(uint32_t bit_rate) { return 10 * kPicosPerSecond / bit_rate; }
+
+// Where a peer delivers the bytes it sends towards the UART.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  // A byte whose stop bit ended at `at`, sent at `bit_rate`.
+  virtual void arrive(uint8_t byte, uint32_t bit_rate, Picos at) = 0;
+};
+
+class Peer {
+ public:
+  virtual ~Peer() = default;
+  // A byte the UART shifted out at `bit_rate`; its stop bit ended at `at`.
+  virtual void receive(uint8_t byte, uint32_t bit_rate, Picos at) = 0;
+  // The UART's divisor or modem-control outputs changed.
+  virtual void line_state(uint32_t bit_rate, bool dtr, bool rts, Picos at) {
+    (void)bit_rate, (void)dtr, (void)rts, (void)at;
+  }
+  // Earliest time the peer must run again; kNever while it waits for input.
+  virtual Picos next_event() const = 0;
+  // Let time pass up to `now`; every byte whose stop bit has ended by then is
+  // delivered to `sink`, in order, no two closer than a byte time apart.
+  virtual void advance(Picos now, LineSink &sink) = 0;
+  // A descriptor the real clock should wake on, or -1.
+  virtual int wake_fd() const { return -1; }
+};
+
+}  // namespace pc
+
+#endif

@@ -1,0 +1,77 @@
+// The operations the core calls. Everything the core knows of the machine it
+// runs on goes through here; each machine supplies its own implementation.
+#ifndef FWX_PLATFORM_H
+#define FWX_PLATFORM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+// ---- standard output stream ------------------------------------------------
+// Conversions: %d %2d %02d %3X %ld %s %c (and %% ). Unbuffered on a terminal.
+void out_format(const char *format, ...);
+void out_line(const char *text);  // the text, then a line break
+void out_char(char c);
+
+// ---- text console (80 x 25, colour text attributes) ------------------------
+void con_set_attribute(uint8_t attribute);
+void con_set_background(uint8_t colour);  // bits 4-6 of the attribute; keeps the rest
+void con_clear(void);                     // whole screen in the current attribute, cursor home
+void con_goto(uint8_t column, uint8_t row);  // 1-based
+void con_write(const char *text);         // at the cursor, current attribute
+void con_put(char c);                     // one character at the cursor
+void con_show_cursor(bool visible);       // cursor shape: normal or hidden
+void con_reset(void);                     // normal colours and full-screen window
+bool con_key_waiting(void);
+uint8_t con_read_key(void);               // waits for a key; no echo
+void con_direct(char c);                  // DOS direct console output
+
+// ---- text files --------------------------------------------------------------
+typedef int TextFile;  // negative: not open
+TextFile file_open_text(const char *name);
+// Reads at most size - 1 characters, stopping after a newline; CR is dropped
+// and Ctrl-Z ends the file. Returns the count read (0: end of file or error);
+// the buffer is zero-terminated.
+size_t file_read_line(TextFile file, char *buffer, size_t size);
+void file_close(TextFile file);
+
+// ---- process and break control -------------------------------------------------
+void break_checking(bool on);
+// The handler runs when the user asks for a break; a non-zero result resumes.
+void break_handler(int (*handler)(void));
+[[noreturn]] void process_exit(int code);
+
+// ---- PC hardware ---------------------------------------------------------------
+uint8_t port_in(uint16_t port);
+void port_out(uint16_t port, uint8_t value);
+
+bool interrupts_enabled(void);
+void interrupts_disable(void);
+void interrupts_enable(void);
+void interrupts_restore(bool enabled);
+
+struct FarAddress {
+  uint16_t offset;
+  uint16_t segment;
+};
+FarAddress vector_read(uint8_t vector);
+void vector_write(uint8_t vector, FarAddress address);
+
+enum Routine { ROUTINE_SERIAL, ROUTINE_TICK, ROUTINE_KEYBOARD };
+FarAddress routine_address(Routine routine);
+// Calls a handler as the interrupt would: its iret returns here.
+void far_interrupt_call(FarAddress address);
+
+// Made on every pass of every busy-wait loop.
+void wait_pass(void);
+
+// ---- constant image data ------------------------------------------------------
+#ifdef FWX_DOS
+// Paragraph of a block in the image area after the program; read with far accesses.
+typedef uint16_t ImageRef;
+uint8_t image_byte(ImageRef block, uint16_t offset);
+#else
+typedef const uint8_t *ImageRef;
+inline uint8_t image_byte(ImageRef block, uint16_t offset) { return block[offset]; }
+#endif
+
+#endif

@@ -1,0 +1,27 @@
+// Port settings and run-wide flags: written while the command line is parsed,
+// read by the rest of the run.
+#ifndef FWX_RUN_SETTINGS_H
+#define FWX_RUN_SETTINGS_H
+
+#include <stdint.h>
+
+struct PortSettingsRecord {
+  uint8_t com_port;       // 1 to 4, or 5 for a custom port
+  uint8_t irq;            // 2, 3, 4, 5 or 7
+  uint16_t base_address;  // UART's first register
+  int16_t rate_hundreds;  // bit rate / 100
+  uint8_t divisor;        // 115200 / bit rate
+};
+
+struct RunFlagsRecord {
+  int16_t verbose;                   // 0 after /q
+  int16_t skip_confirm;              // 1 after /p
+  volatile uint8_t honour_xon_xoff;  // read by serial_isr
+  int16_t platform_ok;
+  int16_t country_ok;
+};
+
+extern PortSettingsRecord PortSettings;
+extern RunFlagsRecord RunFlags;
+
+#endif

@@ -1,0 +1,49 @@
+// Every outcome of a run is one number in this code space, shared with the
+// modem's status bytes.
+#ifndef FWX_RUN_STATUS_H
+#define FWX_RUN_STATUS_H
+
+#include <stdint.h>
+
+enum StatusCode : int16_t {
+  ABORTED_BY_USER = 1,
+  CONTINUE = 2,
+  STOP_OK = 3,
+  BAD_PARAMETER = 4,
+  NOT_HEX = 5,
+  SYNTAX_A = 6,
+  BAD_BIT_RATE = 7,
+  SYNTAX_B = 8,
+  BAD_COM_PORT = 9,
+  SYNTAX_C = 10,
+  BAD_IRQ = 11,
+  SYNTAX_I = 12,
+  NOT_RESPONDING = 13,
+  HANDSHAKE_COMPLETE = 14,
+  HANDSHAKE_FAILED = 15,
+  PLATFORM_MISMATCH = 16,
+  COUNTRY_MISMATCH = 18,
+  DOWNLOAD_OK = 20,
+  ERASING_FLASH = 21,
+  ERASE_COMPLETE = 22,
+  SETTINGS_ACCEPTED = 23,
+  BAD_LINE_CHECKSUM = 24,
+  BAD_CRC = 25,
+  INTER_GAP_TIMEOUT = 26,
+  BLOCK_ERASE_ERROR = 27,
+  WRITE_ERROR = 28,
+  BAD_VOLTAGE = 29,
+  CODE_CORRUPTED = 30,
+  UNEXPECTED_REPLY = 32,
+};
+
+// The single status of the run; starts at CONTINUE.
+extern StatusCode run_status;
+
+// A status byte from the modem, read as signed 8 bits.
+inline StatusCode status_from_byte(uint8_t byte) { return StatusCode(int8_t(byte)); }
+
+void report_status(StatusCode code);
+StatusCode show_usage(void);
+
+#endif

@@ -1,0 +1,21 @@
+// Countdowns lowered by the timer tick while the port is open, and the
+// keyboard lock that brackets the download.
+#ifndef FWX_SERIAL_TICK_TIMERS_H
+#define FWX_SERIAL_TICK_TIMERS_H
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+extern volatile uint16_t TimeoutTicks;
+extern volatile uint16_t SettleTicks;
+extern volatile uint16_t IdleTicks;
+
+extern FarAddress saved_keyboard_vector;
+
+void tick_isr(void);
+void keyboard_lock(void);
+void keyboard_unlock(void);
+void keyboard_isr(void);
+
+#endif

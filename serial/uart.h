@@ -1,0 +1,14 @@
+// Opening and closing the serial port: UART, 8259 and the two vectors.
+#ifndef FWX_SERIAL_UART_H
+#define FWX_SERIAL_UART_H
+
+#include "platform/platform.h"
+
+extern FarAddress saved_irq_vector;
+extern FarAddress saved_tick_vector;
+
+void serial_open(void);
+void serial_close(void);
+void set_divisor(void);
+
+#endif
