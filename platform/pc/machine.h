@@ -1,0 +1,94 @@
+// The emulated PC the core runs on under Linux: clock, vector table, 8259,
+// 8250 UARTs, timer tick, keyboard controller and text console. One machine,
+// single threaded and deterministic: interrupts are delivered only inside
+// platform calls, and only while the interrupt-enable flag is set.
+#ifndef FWX_PC_MACHINE_H
+#define FWX_PC_MACHINE_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/pc/line.h"
+#include "platform/platform.h"
+
+namespace pc {
+
+enum class ClockMode {
+  Virtual,  // a wait pass jumps to the next event
+  Real,     // a wait pass sleeps until the next event or outside input
+};
+
+struct UartPlacement {
+  uint16_t base;
+  uint8_t irq;
+};
+
+// The four standard COM ports, all on the one line.
+std::vector<UartPlacement> standard_com_ports();
+
+struct Cell {
+  uint8_t character;  // code page 437
+  uint8_t attribute;
+};
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr uint8_t kNormalAttribute = 0x07;
+
+// Told whenever the console model changes, so a terminal can redraw it.
+class ConsoleObserver {
+ public:
+  virtual ~ConsoleObserver() = default;
+  virtual void console_changed() = 0;
+};
+
+class Machine {
+ public:
+  // Replaces the current machine by a freshly booted one and returns it.
+  static Machine &boot(ClockMode mode, std::vector<UartPlacement> uarts = standard_com_ports());
+  // The machine the platform calls act on; boots a virtual one if none yet.
+  static Machine &current();
+
+  virtual ~Machine() = default;
+
+  virtual ClockMode clock_mode() const = 0;
+  virtual Picos now() const = 0;
+  virtual uint64_t timer_ticks() const = 0;  // IRQ 0 interrupts so far
+
+  // The line on every UART; not owned. nullptr: nothing on the line.
+  virtual void attach_line(Peer *peer) = 0;
+
+  // Real clock only: waits for outside input (terminal keys, line bytes) for
+  // at most `max_wait`, feeding what arrives into the machine.
+  virtual void set_idle_hook(std::function<void(Picos max_wait)> hook) = 0;
+
+  // Runs wait passes until `duration` of emulated time has passed.
+  virtual void run_for(Picos duration) = 0;
+
+  // ---- inspection, for tests and the host
+  virtual FarAddress vector(uint8_t n) const = 0;
+  virtual uint8_t pic_mask() const = 0;
+  virtual uint64_t bios_user_tick_calls() const = 0;  // default INT 1Ch handler
+  virtual FarAddress bios_handler_address(uint8_t vector) const = 0;
+  virtual uint64_t eoi_count() const = 0;
+
+  // ---- the keyboard: make and break codes go through the controller
+  virtual void type_key(uint8_t ascii) = 0;  // Ctrl and Shift added as the character needs
+  virtual void type_ctrl_break() = 0;
+  virtual void type_scan_code(uint8_t code) = 0;
+  virtual bool break_requested() const = 0;
+
+  // ---- the text console model
+  virtual Cell cell(int column, int row) const = 0;  // 0-based
+  virtual int cursor_column() const = 0;             // 0-based
+  virtual int cursor_row() const = 0;
+  virtual bool cursor_visible() const = 0;
+  virtual uint8_t attribute() const = 0;
+  virtual void set_console_observer(ConsoleObserver *observer) = 0;
+};
+
+}  // namespace pc
+
+#endif
