@@ -11,6 +11,7 @@
 void out_format(const char *format, ...);
 void out_line(const char *text);  // the text, then a line break
 void out_char(char c);
+bool out_is_console(void);  // false when redirected to a file or pipe
 
 // ---- text console (80 x 25, colour text attributes) ------------------------
 void con_set_attribute(uint8_t attribute);

@@ -37,11 +37,15 @@ constexpr int kColumns = 80;
 constexpr int kRows = 25;
 constexpr uint8_t kNormalAttribute = 0x07;
 
-// Told whenever the console model changes, so a terminal can redraw it.
+// Told of every change of the console model, so a terminal can show it.
 class ConsoleObserver {
  public:
   virtual ~ConsoleObserver() = default;
-  virtual void console_changed() = 0;
+  // A character written as teletype output at the cursor (standard output on
+  // the console, the echo, direct console output): CR, LF and BS act.
+  virtual void tty_output(uint8_t c) = 0;
+  // Anything else: positioned writes, clear, attribute, cursor shape.
+  virtual void screen_changed() = 0;
 };
 
 class Machine {
@@ -60,9 +64,14 @@ class Machine {
   // The line on every UART; not owned. nullptr: nothing on the line.
   virtual void attach_line(Peer *peer) = 0;
 
-  // Real clock only: waits for outside input (terminal keys, line bytes) for
-  // at most `max_wait`, feeding what arrives into the machine.
+  // Waits for outside input (terminal keys, line bytes) for at most
+  // `max_wait` (kNever: until some arrives), feeding it into the machine.
+  // Called on every wait pass of the real clock that has time to spare, and
+  // on either clock when the core waits for a key and none is buffered.
   virtual void set_idle_hook(std::function<void(Picos max_wait)> hook) = 0;
+  // No key will ever come again (standard input has ended): a key read that
+  // finds the buffer empty then answers 'N'.
+  virtual void end_of_key_input() = 0;
 
   // Runs wait passes until `duration` of emulated time has passed.
   virtual void run_for(Picos duration) = 0;
@@ -87,6 +96,8 @@ class Machine {
   virtual bool cursor_visible() const = 0;
   virtual uint8_t attribute() const = 0;
   virtual void set_console_observer(ConsoleObserver *observer) = 0;
+  // BIOS teletype output; the host sends standard output here when it is the console.
+  virtual void tty_write(uint8_t c) = 0;
 };
 
 }  // namespace pc
