@@ -1,0 +1,127 @@
+#include "run/run_driver.h"
+
+#include "images/images.h"
+#include "platform/platform.h"
+#include "protocol/config_file.h"
+#include "protocol/handshake.h"
+#include "protocol/modem_constants.h"
+#include "protocol/transmission.h"
+#include "run/command_line.h"
+#include "run/maker.h"
+#include "run/settings.h"
+#include "serial/tick_timers.h"
+#include "serial/uart.h"
+
+const char CopyrightNotice[] = "Copyright (C) 1997-2026 Kelvane Communications Ltd. All rights reserved.";
+
+namespace {
+
+const uint16_t StartupDelayTicks = 12;
+
+// Exit code for a final status whose low 8 bits are 0 but which is not a
+// success: a batch file must never read such a run as a good flash.
+const int UnknownOutcomeExitCode = 31;
+
+void wait_for_zero(volatile uint16_t &counter) {
+  while (counter != 0) wait_pass();
+}
+
+void run_download(void) {
+  keyboard_lock();
+  serial_open();
+  IdleTicks = StartupDelayTicks;
+  wait_for_zero(IdleTicks);
+
+  if (find_modem(LoaderCommand, 1) == 1 && transmit_loader() == 1 && wait_modem_reset() == 1 &&
+      find_modem(ModemCodeCommand, 2) == 1) {
+    transmit_modem_code();
+  }
+  if (RunFlags.verbose == 1) {
+    out_line("");
+    con_show_cursor(true);
+  }
+  if (run_status == DOWNLOAD_OK) run_config_file();
+
+  serial_close();
+  keyboard_unlock();
+}
+
+int exit_code_of(StatusCode status) {
+  if (status == DOWNLOAD_OK) return 0;
+  int code = uint8_t(status);
+  return code == 0 ? UnknownOutcomeExitCode : code;
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+void show_banner(void) {
+  out_line("\nKelvane Modem Software Downloader");
+  out_line(CopyrightNotice);
+}
+
+StatusCode confirm_settings(void) {
+  out_format("\n\nCurrent Settings :\n\n");
+  if (PortSettings.com_port == 5) {
+    out_format("  COM Port   : CUSTOM\n");
+  } else {
+    out_format("  COM Port   :%2d\n", int(PortSettings.com_port));
+  }
+  out_format("  IRQ Number :%2d\n", int(PortSettings.irq));
+  out_format("  Base Addr  : 0x%3X\n", unsigned(PortSettings.base_address));
+  out_format("  Bit Rate   : %ld bps\n\n", long(int32_t(PortSettings.rate_hundreds) * 100));
+  out_format("DOWNLOAD USING THESE SETTINGS? (Y/N) : ");
+
+  char key;
+  do {
+    key = upper(char(con_read_key()));
+  } while (key != 'Y' && key != 'N');
+  con_put(key);
+  out_line("");
+  return key == 'Y' ? SETTINGS_ACCEPTED : ABORTED_BY_USER;
+}
+
+int on_ctrl_break(void) {
+  while (con_key_waiting()) con_read_key();
+  return 1;
+}
+
+void run_fwx(int argc, const char *const *argv) {
+  break_checking(false);
+  break_handler(on_ctrl_break);
+
+  for (int i = 0; i < argc; ++i) {
+    run_status = parse_option(argv[i]);
+    if (run_status != CONTINUE) {
+      report_status(run_status);
+      break;
+    }
+  }
+
+  bool accepted = run_status == CONTINUE;
+  if (RunFlags.verbose == 1 && accepted) {
+    show_banner();
+    out_line("\nValidation sequence started...");
+  }
+  if (image_crc() != ExpectedImageCrc) {
+    run_status = CODE_CORRUPTED;
+    report_status(run_status);
+    break_checking(true);
+    process_exit(CODE_CORRUPTED);
+  }
+  if (RunFlags.verbose == 1 && accepted) out_line("Validation sequence passed!");
+
+  if (accepted) {
+    if (RunFlags.verbose == 0 || RunFlags.skip_confirm == 1) {
+      run_status = SETTINGS_ACCEPTED;
+    } else {
+      run_status = confirm_settings();
+    }
+    if (run_status == SETTINGS_ACCEPTED) run_download();
+  }
+
+  report_status(run_status);
+  break_checking(true);
+  process_exit(exit_code_of(run_status));
+}

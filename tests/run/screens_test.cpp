@@ -1,0 +1,167 @@
+// The settings screen, its question, the credits screen and the break handler,
+// on the emulated PC's console and keyboard.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/pc/machine.h"
+#include "run/command_line.h"
+#include "run/maker.h"
+#include "run/run_driver.h"
+#include "run/settings.h"
+
+namespace {
+
+const PortSettingsRecord kStartSettings = PortSettings;
+
+class Screens : public testing::Test {
+ protected:
+  void SetUp() override {
+    PortSettings = kStartSettings;
+    machine_ = &pc::Machine::boot(pc::ClockMode::Virtual);
+  }
+  void type(const std::string &keys) {
+    for (char c : keys) machine_->type_key(uint8_t(c));
+  }
+  std::string row_text(int row) const {
+    std::string text;
+    for (int column = 0; column < pc::kColumns; ++column) text += char(machine_->cell(column, row).character);
+    return text;
+  }
+  pc::Machine *machine_ = nullptr;
+};
+
+std::string settings_screen(const std::string &port_line, const std::string &irq, const std::string &base,
+                            const std::string &rate) {
+  return "\n\nCurrent Settings :\n\n" + port_line + "  IRQ Number :" + irq + "\n" + "  Base Addr  : 0x" + base +
+         "\n" + "  Bit Rate   : " + rate + " bps\n\n" + "DOWNLOAD USING THESE SETTINGS? (Y/N) : \n";
+}
+
+struct ScreenCase {
+  PortSettingsRecord settings;
+  std::string expected;
+};
+
+TEST_F(Screens, SettingsScreenLaysOutEachSetting) {
+  const ScreenCase cases[] = {
+      {{2, 3, 0x2F8, 576, 2}, settings_screen("  COM Port   : 2\n", " 3", "2F8", "57600")},
+      {{5, 3, 0x3E8, 576, 2}, settings_screen("  COM Port   : CUSTOM\n", " 3", "3E8", "57600")},
+      {{5, 7, 0x10, 96, 12}, settings_screen("  COM Port   : CUSTOM\n", " 7", " 10", "9600")},
+      {{5, 3, 0xFFFF, 1152, 1}, settings_screen("  COM Port   : CUSTOM\n", " 3", "FFFF", "115200")},
+  };
+  for (const ScreenCase &c : cases) {
+    SetUp();
+    PortSettings = c.settings;
+    type("y");
+    testing::internal::CaptureStdout();
+    StatusCode answer = confirm_settings();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
+    EXPECT_EQ(answer, SETTINGS_ACCEPTED);
+  }
+}
+
+TEST_F(Screens, QuestionTakesOnlyYOrNAndEchoesItInUpperCase) {
+  struct Case {
+    std::string keys;
+    StatusCode answer;
+    char echo;
+  };
+  const Case cases[] = {
+      {"y", SETTINGS_ACCEPTED, 'Y'}, {"Y", SETTINGS_ACCEPTED, 'Y'},   {"n", ABORTED_BY_USER, 'N'},
+      {"N", ABORTED_BY_USER, 'N'},   {"x\ry", SETTINGS_ACCEPTED, 'Y'}, {"q 1\rn", ABORTED_BY_USER, 'N'},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    type(c.keys);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(confirm_settings(), c.answer) << c.keys;
+    testing::internal::GetCapturedStdout();
+    // Standard output is captured, so the echo is the only thing on the console.
+    EXPECT_EQ(row_text(0), std::string(1, c.echo) + std::string(pc::kColumns - 1, ' ')) << c.keys;
+    EXPECT_FALSE(con_key_waiting()) << c.keys;
+  }
+}
+
+TEST_F(Screens, QuestionAnswersNoWhenInputHasEnded) {
+  machine_->end_of_key_input();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(confirm_settings(), ABORTED_BY_USER);
+  testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Screens, BreakAtThePromptIsSwallowedAndTheQuestionKeepsWaiting) {
+  int idle_calls = 0;
+  machine_->set_idle_hook([&](pc::Picos) {
+    if (++idle_calls == 1) {
+      machine_->type_key('z');
+      machine_->type_ctrl_break();
+    } else {
+      machine_->type_key('y');
+    }
+  });
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(confirm_settings(), SETTINGS_ACCEPTED);
+  testing::internal::GetCapturedStdout();
+  EXPECT_GE(idle_calls, 2);
+}
+
+TEST_F(Screens, BreakHandlerEmptiesTheKeyBufferAndResumes) {
+  type("abc");
+  while (!con_key_waiting()) wait_pass();
+  EXPECT_NE(on_ctrl_break(), 0);
+  EXPECT_FALSE(con_key_waiting());
+}
+
+TEST_F(Screens, CreditsScreenShowsItsTextsInTheirColoursUntilAKey) {
+  struct Text {
+    int row, column;
+    uint8_t attribute;
+    std::string text;
+  };
+  const Text texts[] = {
+      {1, 20, 0x5B, "Kelvane Modem Software Downloader"},
+      {2, 33, 0x4F, " Version 1.00 "},
+      {4, 8, 0x0F, CopyrightNotice},
+      {7, 8, 0x0E, "Design, Coding, and the ubiquitous question 'WHY'      : "},
+      {9, 8, 0x02, "System level coding and the obligitory answer 'BECAUSE': "},
+      {11, 8, 0x0C, "Middle Management, vision, and focus provided by       : "},
+      {25, 2, 0x0F, "Hit any key..."},
+  };
+  std::vector<std::string> rows;
+  std::vector<std::vector<uint8_t>> attributes;
+  machine_->set_idle_hook([&](pc::Picos) {
+    if (!rows.empty()) return;
+    for (int r = 0; r < pc::kRows; ++r) {
+      rows.push_back(row_text(r));
+      std::vector<uint8_t> a;
+      for (int c = 0; c < pc::kColumns; ++c) a.push_back(machine_->cell(c, r).attribute);
+      attributes.push_back(a);
+    }
+    machine_->type_key('x');
+  });
+  std::string key = std::string(CreditsKey);
+  EXPECT_EQ(show_credits(("x" + key.substr(1)).c_str()), STOP_OK);
+  EXPECT_TRUE(rows.empty()) << "a wrong key shows nothing";
+
+  key[0] = char(key[0] + 'a' - 'A');  // the option letter in lower case, then more characters
+  EXPECT_EQ(show_credits((key + "ZZ").c_str()), STOP_OK);
+  ASSERT_EQ(rows.size(), size_t(pc::kRows)) << "the screen waited for a key";
+  for (const Text &t : texts) {
+    EXPECT_EQ(rows[t.row - 1].substr(t.column - 1, t.text.size()), t.text) << "row " << t.row;
+    for (size_t i = 0; i < t.text.size(); ++i) {
+      ASSERT_EQ(attributes[t.row - 1][t.column - 1 + i], t.attribute) << "row " << t.row << " column " << i;
+    }
+  }
+  // The three roles are followed by a name, and the colons line up.
+  for (int row : {7, 9, 11}) {
+    EXPECT_EQ(rows[row - 1][7 + 55], ':');
+    EXPECT_NE(rows[row - 1][7 + 57], ' ') << "row " << row;
+  }
+  // The key was consumed, and the screen is cleared in the normal colours.
+  EXPECT_FALSE(con_key_waiting());
+  EXPECT_EQ(machine_->attribute(), pc::kNormalAttribute);
+  EXPECT_EQ(row_text(0), std::string(pc::kColumns, ' '));
+  EXPECT_EQ(machine_->cell(0, 0).attribute, pc::kNormalAttribute);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Runs a program of ours as a child process, the way a batch file would.
+#ifndef FWX_TESTS_RUN_PROGRAM_H
+#define FWX_TESTS_RUN_PROGRAM_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fwx_test {
+
+struct ProgramRun {
+  int exit_code = -1;  // -1 when it did not exit normally
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
+struct ProgramOptions {
+  std::map<std::string, std::string> environment;  // added to (or replacing in) ours
+  std::string input;                                // standard input; then end of input
+  std::string directory;                            // working directory; empty: ours
+  int timeout_seconds = 60;
+};
+
+ProgramRun run_program(const std::string &program, const std::vector<std::string> &arguments,
+                       const ProgramOptions &options = {});
+
+// A fresh empty directory under the system's temporary directory.
+std::string scratch_directory();
+
+}  // namespace fwx_test
+
+#endif
