@@ -23,6 +23,8 @@ extern TxRingRecord TxRing;
 extern RxRingRecord RxRing;
 extern volatile uint8_t tx_busy;
 extern volatile uint8_t xoff_received;
+// Bytes received while RxRing was full and dropped; stops at 65535.
+extern volatile uint16_t rx_overruns;
 
 bool tx_enqueue(uint8_t byte);  // true: backlog (more than 10 bytes held)
 void tx_kick(void);
