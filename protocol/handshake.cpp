@@ -1,0 +1,139 @@
+#include "protocol/handshake.h"
+
+#include "platform/platform.h"
+#include "protocol/modem_constants.h"
+#include "protocol/waits.h"
+#include "run/settings.h"
+#include "serial/rings.h"
+#include "serial/tick_timers.h"
+#include "serial/uart.h"
+
+namespace {
+
+const uint16_t HandshakeBudgetTicks = 180;
+const uint16_t ProbeSettleTicks = 2;
+// A flash erase can take many seconds before the second status byte comes;
+// 30 s keeps a silent modem from holding the locked keyboard for ever.
+const uint16_t StatusByteTicks = 546;
+
+const uint8_t QueryDivisor = 6;  // 19200 bit/s
+const uint8_t EchoDivisor = 12;  // 9600 bit/s
+const uint8_t PreferredCountry = 0xE2;
+
+const int16_t PlatformTable[3] = {13, 12, 9};
+const int16_t CountryTable[1] = {0};
+
+enum { IDENT_REPLY_SIZE = 5 };
+
+bool in_table(uint8_t byte, const int16_t *table, int count) {
+  int16_t value = int8_t(byte);
+  for (int i = 0; i < count; ++i) {
+    if (table[i] == value) return true;
+  }
+  return false;
+}
+
+bool is_answer(uint8_t byte) {
+  for (uint8_t answer : AnswerSet) {
+    if (byte == answer) return true;
+  }
+  return false;
+}
+
+void wait_for_answer(uint8_t *answer) {
+  while (TimeoutTicks != 0) {
+    uint8_t byte;
+    if (serial_get(&byte) && is_answer(byte)) {
+      *answer = byte;
+      return;
+    }
+    wait_pass();
+  }
+}
+
+void use_divisor(uint8_t divisor) {
+  PortSettings.divisor = divisor;
+  set_divisor();
+}
+
+// Sends the query at 19200 bit/s and listens for its echo at 9600 bit/s.
+bool probe_line(void) {
+  serial_put(IdentQuery);
+  SettleTicks = ProbeSettleTicks;
+  while (SettleTicks != 0) {
+    uint8_t dropped;
+    serial_get(&dropped);
+    wait_pass();
+  }
+  use_divisor(EchoDivisor);
+  uint8_t echo;
+  bool got = get_byte_before_timeout(&echo);
+  return got && TimeoutTicks != 0 && echo == IdentQuery;
+}
+
+// Waits for a status byte after the command; false when the modem stays silent.
+bool receive_status_byte(void) {
+  TimeoutTicks = StatusByteTicks;
+  uint8_t byte;
+  if (!get_byte_before_timeout(&byte)) {
+    run_status = NOT_RESPONDING;
+    return false;
+  }
+  run_status = status_from_byte(byte);
+  return true;
+}
+
+}  // namespace
+
+int16_t find_modem(int16_t cmd, int16_t sel) {
+  out_line("  Looking for modem...");
+  run_status = handshake(cmd, sel);
+  if (run_status != HANDSHAKE_COMPLETE) return 0;
+
+  if (!receive_status_byte()) return 0;
+  if (RunFlags.verbose) report_status(run_status);
+  if (!receive_status_byte()) return 0;
+  return run_status == ERASE_COMPLETE ? 1 : 0;
+}
+
+StatusCode handshake(int16_t cmd, int16_t sel) {
+  // Positions no byte reaches keep 0xFF, which fails every check.
+  uint8_t IdentReply[IDENT_REPLY_SIZE] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+  TimeoutTicks = HandshakeBudgetTicks;
+  for (uint8_t byte : AttentionSequence) serial_put(byte);
+  wait_for_answer(&IdentReply[0]);
+
+  const uint8_t configured = PortSettings.divisor;
+  use_divisor(QueryDivisor);
+  if (!probe_line()) {
+    wait_until_zero(TimeoutTicks);
+    use_divisor(configured);
+    return HANDSHAKE_FAILED;
+  }
+  use_divisor(configured);
+
+  // Whatever follows the fourth identification byte stays in the ring.
+  for (int next = 1; next < IDENT_REPLY_SIZE && TimeoutTicks != 0;) {
+    uint8_t byte;
+    if (serial_get(&byte)) IdentReply[next++] = byte;
+    wait_pass();
+  }
+
+  if (in_table(IdentReply[2], PlatformTable, 3)) RunFlags.platform_ok = 1;
+  if (IdentReply[1] == PreferredCountry || in_table(IdentReply[1], CountryTable, 1)) {
+    RunFlags.country_ok = 1;
+  }
+
+  if (RunFlags.platform_ok == 1 && RunFlags.country_ok == 1 && IdentReply[3] == 0) {
+    const uint8_t *guard = sel == 2 ? ModemCodeGuard : LoaderGuard;
+    serial_put(uint8_t(cmd));
+    serial_put(guard[0]);
+    serial_put(guard[1]);
+    return HANDSHAKE_COMPLETE;
+  }
+  serial_put(RefusalByte);
+  if (RunFlags.platform_ok == 0) return PLATFORM_MISMATCH;
+  if (RunFlags.country_ok == 0) return COUNTRY_MISMATCH;
+  return HANDSHAKE_FAILED;
+}

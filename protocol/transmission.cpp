@@ -1,0 +1,130 @@
+#include "protocol/transmission.h"
+
+#include "images/images.h"
+#include "platform/platform.h"
+#include "protocol/waits.h"
+#include "run/settings.h"
+#include "run/status.h"
+#include "serial/rings.h"
+#include "serial/tick_timers.h"
+
+namespace {
+
+const uint16_t DrainTicks = 180;
+const uint16_t VerdictTicks = 108;
+const uint16_t ModemResetTicks = 23;
+
+const uint16_t ProgressCells = 50;
+const char EmptyCell = char(0xB0);
+const char FullBlock = char(0xDB);
+const char Backspace = char(0x08);
+
+// The largest interval that still leaves room for 50 whole intervals and a
+// short tail: 6499 for the carried 325007 bytes.
+uint16_t progress_interval(const uint16_t *lengths, uint8_t count) {
+  uint32_t total = 0;
+  for (uint8_t c = 0; c < count; ++c) total += lengths[c];
+  return uint16_t((total - ProgressCells) / ProgressCells);
+}
+
+// Empty cells on the standard output stream, the cursor back on the first
+// one. A redirected stream gets none of it, so a log stays readable.
+void draw_empty_bar(void) {
+  if (!out_is_console()) return;
+  out_char(' ');
+  out_char(' ');
+  for (uint16_t i = 0; i < ProgressCells; ++i) out_char(EmptyCell);
+  for (uint16_t i = 0; i < ProgressCells; ++i) out_char(Backspace);
+}
+
+// True when the ring has emptied; otherwise *ended holds what ends the
+// stream: a time-out, or any byte from the modem as it came (0 included).
+bool drain_wait(uint16_t *ended) {
+  TimeoutTicks = DrainTicks;
+  for (;;) {
+    if (TimeoutTicks == 0) {
+      *ended = NOT_RESPONDING;
+      return false;
+    }
+    uint8_t byte;
+    if (rx_dequeue(&byte)) {
+      *ended = byte;
+      return false;
+    }
+    tx_kick();
+    if (tx_pending() == 0) return true;
+    wait_pass();
+  }
+}
+
+bool is_modem_error(uint8_t byte) { return byte >= BAD_LINE_CHECKSUM && byte <= BAD_VOLTAGE; }
+
+// Takes the stream's result and, after a complete image, the modem's verdict.
+int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
+  run_status = StatusCode(streamed);
+  if (streamed != 0) return run_status == DOWNLOAD_OK ? 1 : 0;
+
+  run_status = DOWNLOAD_OK;
+  if (RunFlags.verbose) out_line(crc_line);
+  TimeoutTicks = VerdictTicks;
+  uint8_t verdict;
+  if (get_byte_before_timeout(&verdict)) run_status = status_from_byte(verdict);
+  // A verdict taken in the tick that ended the wait came too late.
+  if (TimeoutTicks == 0) run_status = NOT_RESPONDING;
+  return run_status == DOWNLOAD_OK ? 1 : 0;
+}
+
+}  // namespace
+
+uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8_t count,
+                          bool progress) {
+  const uint16_t interval = progress ? progress_interval(lengths, count) : 0;
+  uint16_t since_block = 0;
+  for (uint8_t c = 0; c < count; ++c) {
+    for (uint16_t i = 0; i < lengths[c]; ++i) {
+      const uint8_t byte = image_byte(chunks[c], i);
+      if (progress && ++since_block >= interval && RunFlags.verbose) {
+        con_direct(FullBlock);
+        since_block = 0;
+      }
+      if (tx_enqueue(byte)) {
+        uint16_t ended;
+        if (!drain_wait(&ended)) return ended;
+      } else {
+        tx_kick();
+        uint8_t reply;
+        if (rx_dequeue(&reply)) return is_modem_error(reply) ? reply : uint16_t(UNEXPECTED_REPLY);
+      }
+    }
+  }
+  return 0;
+}
+
+int16_t transmit_loader(void) {
+  if (RunFlags.verbose) {
+    out_line("  Transmitting Loader...");
+    con_show_cursor(false);
+  }
+  RunFlags.honour_xon_xoff = 1;
+  const uint16_t streamed = send_image_bytes(&LoaderImage, &LoaderImageLength, 1, false);
+  return finish_transmission(streamed, "  Modem Calculating CRC...");
+}
+
+int16_t wait_modem_reset(void) {
+  TimeoutTicks = ModemResetTicks;
+  out_line("  Waiting for modem to reset...");
+  wait_until_zero(TimeoutTicks);
+  return 1;
+}
+
+int16_t transmit_modem_code(void) {
+  if (RunFlags.verbose) {
+    out_line("  Transmitting Modem Code...");
+    con_show_cursor(false);
+    draw_empty_bar();
+  }
+  RunFlags.honour_xon_xoff = 1;
+  const uint16_t streamed =
+      send_image_bytes(ImageChunkTable.chunk, ImageChunkTable.length, IMAGE_CHUNK_COUNT, true);
+  return finish_transmission(streamed, "\n  Modem Calculating CRC...");
+}
