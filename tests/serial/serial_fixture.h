@@ -1,0 +1,102 @@
+// A freshly booted emulated PC in virtual time with a scripted peer on the
+// line, and the serial driver's shared state back at its program-start values.
+#ifndef FWX_TESTS_SERIAL_FIXTURE_H
+#define FWX_TESTS_SERIAL_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "platform/pc/machine.h"
+#include "platform/platform.h"
+#include "run/settings.h"
+#include "serial/rings.h"
+#include "serial/tick_timers.h"
+#include "tests/serial/scripted_peer.h"
+
+inline bool operator==(FarAddress a, FarAddress b) {
+  return a.offset == b.offset && a.segment == b.segment;
+}
+inline std::ostream &operator<<(std::ostream &out, FarAddress a) {
+  return out << std::hex << a.segment << ':' << a.offset << std::dec;
+}
+
+namespace fwx_test {
+
+constexpr uint32_t kRateAtDivisor2 = 57600;
+
+struct UartRegisters {
+  uint8_t ier, lcr, mcr, dll, dlm;
+  bool operator==(const UartRegisters &) const = default;
+};
+
+// Reads back what the driver programmed, through DLAB for the divisor latch,
+// and leaves the UART as found.
+inline UartRegisters read_uart(uint16_t base) {
+  bool enabled = interrupts_enabled();
+  interrupts_disable();
+  UartRegisters r{};
+  r.ier = port_in(base + 1);
+  r.lcr = port_in(base + 3);
+  r.mcr = port_in(base + 4);
+  port_out(base + 3, r.lcr | 0x80);
+  r.dll = port_in(base + 0);
+  r.dlm = port_in(base + 1);
+  port_out(base + 3, r.lcr);
+  interrupts_restore(enabled);
+  return r;
+}
+
+class SerialTest : public ::testing::Test {
+ protected:
+  void SetUp() override { boot({{0x2F8, 3}}); }
+  void TearDown() override { machine_->attach_line(nullptr); }
+
+  void boot(std::vector<pc::UartPlacement> uarts) {
+    machine_ = &pc::Machine::boot(pc::ClockMode::Virtual, std::move(uarts));
+    machine_->attach_line(&peer_);
+    TxRing.head = 0;
+    TxRing.tail = 0;
+    RxRing.head = 0;
+    RxRing.tail = 0;
+    tx_busy = 0;
+    xoff_received = 0;
+    rx_overruns = 0;
+    TimeoutTicks = 0;
+    SettleTicks = 0;
+    IdleTicks = 0;
+    PortSettings.com_port = 2;
+    PortSettings.irq = 3;
+    PortSettings.base_address = 0x2F8;
+    PortSettings.rate_hundreds = 576;
+    PortSettings.divisor = 2;
+    RunFlags.honour_xon_xoff = 0;
+    interrupts_enable();
+  }
+
+  // Wait passes until `done` holds or `limit` of emulated time has passed.
+  template <class Done>
+  bool run_until(Done done, pc::Picos limit = pc::kPicosPerSecond) {
+    pc::Picos deadline = machine_->now() + limit;
+    while (!done()) {
+      if (machine_->now() > deadline) return false;
+      wait_pass();
+    }
+    return true;
+  }
+
+  // Lets the line run long enough for `bytes` byte times at 57600 bit/s.
+  void run_bytes(int bytes) { machine_->run_for(bytes * pc::byte_time(kRateAtDivisor2)); }
+
+  pc::Machine &machine() { return *machine_; }
+  ScriptedPeer peer_;
+
+ private:
+  pc::Machine *machine_ = nullptr;
+};
+
+}  // namespace fwx_test
+
+#endif
