@@ -1,0 +1,24 @@
+#include "platform/host/descriptor_line.h"
+
+namespace host {
+
+void DescriptorLine::receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) {
+  if (bit_rate != wire_.rate()) wire_.set_rate(bit_rate);
+  wire_.send(byte, at);
+}
+
+void DescriptorLine::line_state(uint32_t bit_rate, bool dtr, bool rts, pc::Picos at) {
+  wire_.flush(at);
+  wire_.set_rate(bit_rate);
+  wire_.set_modem_lines(dtr, rts);
+}
+
+void DescriptorLine::advance(pc::Picos now, pc::LineSink &sink) {
+  wire_.flush(now);
+  wire_.pump(now);
+  uint8_t byte;
+  pc::Picos at;
+  while (wire_.take(now, byte, at)) sink.arrive(byte, wire_.rate(), at);
+}
+
+}  // namespace host

@@ -1,0 +1,32 @@
+// A real line on the emulated UART: what the UART shifts out goes to the
+// wire at the character time, at the rate the program set; what the wire
+// brings enters the UART one character time apart, at the UART's current
+// rate (the adapter received it at that rate).
+#ifndef FWX_HOST_DESCRIPTOR_LINE_H
+#define FWX_HOST_DESCRIPTOR_LINE_H
+
+#include "platform/host/wire.h"
+#include "platform/pc/line.h"
+
+namespace host {
+
+class DescriptorLine : public pc::Peer {
+ public:
+  DescriptorLine(int fd, WireKind kind) : wire_(fd, kind) {}
+
+  void receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) override;
+  void line_state(uint32_t bit_rate, bool dtr, bool rts, pc::Picos at) override;
+  pc::Picos next_event() const override { return wire_.next_event(); }
+  void advance(pc::Picos now, pc::LineSink &sink) override;
+  int wake_fd() const override { return wire_.fd(); }
+
+  // Takes in what the descriptor holds; the idle hook calls it when woken.
+  void pump(pc::Picos now) { wire_.pump(now); }
+
+ private:
+  Wire wire_;
+};
+
+}  // namespace host
+
+#endif

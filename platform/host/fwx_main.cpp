@@ -1,0 +1,94 @@
+// fwx on Linux: the core on the emulated PC, with the simulated modem, a
+// serial device or a TCP peer on its line.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <poll.h>
+
+#include "modem/modem.h"
+#include "platform/host/host_settings.h"
+#include "platform/host/idle_wait.h"
+#include "platform/host/key_input.h"
+#include "platform/host/pc_report.h"
+#include "platform/host/process_exit.h"
+#include "platform/host/real_line.h"
+#include "platform/host/terminal.h"
+#include "platform/host/terminal_renderer.h"
+#include "platform/pc/machine.h"
+#include "run/run_driver.h"
+
+namespace {
+
+[[noreturn]] void refuse_to_start(const std::string &message) {
+  std::fprintf(stderr, "fwx: %s\n", message.c_str());
+  host::terminal_restore();
+  std::exit(2);
+}
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd writable{fd, POLLOUT, 0};
+      poll(&writable, 1, 100);
+      continue;
+    }
+    if (written <= 0) return;  // the terminal is gone; nothing to show it on
+    text.remove_prefix(size_t(written));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  host::HostSettings settings;
+  std::string error;
+  if (!host::read_host_settings(std::getenv, settings, error)) refuse_to_start(error);
+
+  // Opened before anything runs, so a wrong line costs nothing.
+  std::unique_ptr<host::DescriptorLine> real_line;
+  if (!settings.simulated_line()) {
+    real_line = host::open_real_line(settings.line, error);
+    if (!real_line) refuse_to_start("cannot open line " + settings.line + ": " + error);
+  }
+
+  pc::Machine &machine = pc::Machine::boot(settings.clock, settings.uarts);
+  std::optional<host::PcReport> report;
+  if (!settings.report_path.empty()) report.emplace(machine);
+
+  std::optional<modem::Modem> simulated_modem;
+  if (real_line) {
+    machine.attach_line(real_line.get());
+  } else {
+    simulated_modem.emplace(settings.scenario);
+    machine.attach_line(&*simulated_modem);
+  }
+
+  std::optional<host::TerminalRenderer> renderer;
+  if (const int terminal = host::terminal_open(); terminal >= 0) {
+    renderer.emplace(machine, [terminal](std::string_view text) { write_all(terminal, text); });
+    machine.set_console_observer(&*renderer);
+  }
+
+  host::KeyInput keys(machine);
+  machine.set_idle_hook([&](pc::Picos max_wait) {
+    host::wait_for_input(machine, keys, real_line.get(), max_wait);
+  });
+
+  host::on_process_exit([&] {
+    if (!report) return;
+    std::optional<bool> flash_matches;
+    if (simulated_modem) flash_matches = simulated_modem->flash_matches_modem_code();
+    report->write(settings.report_path, flash_matches);
+  });
+  host::on_process_exit([&] {
+    if (renderer) renderer->finish();
+  });
+
+  run_fwx(argc - 1, argv + 1);
+}

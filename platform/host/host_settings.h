@@ -1,0 +1,37 @@
+// How fwx is set up on the host, from its environment:
+//   FWX_CLOCK=virtual|real       emulated time (default real)
+//   FWX_UART=0xBASE,IRQ          one more UART beside the four COM ports
+//   FWX_LINE=sim|PATH|tcp:HOST:PORT  what hangs on the line (default sim)
+//   FWX_MODEM=LIST               the simulated modem's scenario
+//   FWX_PC_REPORT=FILE           vectors and 8259 mask at boot and at exit
+#ifndef FWX_HOST_HOST_SETTINGS_H
+#define FWX_HOST_HOST_SETTINGS_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "modem/scenario.h"
+#include "platform/pc/machine.h"
+
+namespace host {
+
+struct HostSettings {
+  pc::ClockMode clock = pc::ClockMode::Real;
+  std::vector<pc::UartPlacement> uarts = pc::standard_com_ports();
+  std::string line = "sim";  // a real line forces the real clock
+  modem::Scenario scenario;
+  std::string report_path;   // empty: no report
+
+  bool simulated_line() const { return line == "sim"; }
+};
+
+using Environment = std::function<const char *(const char *name)>;
+
+// False with a message naming the variable when a value is not understood.
+bool read_host_settings(const Environment &environment, HostSettings &settings,
+                        std::string &error);
+
+}  // namespace host
+
+#endif

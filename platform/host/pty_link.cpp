@@ -1,0 +1,57 @@
+#include "platform/host/pty_link.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host/serial_device.h"
+
+namespace host {
+
+PtyLink::PtyLink(const std::string &link, std::string &error) : link_(link) {
+  struct stat existing {};
+  if (lstat(link.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+    error = link + " exists and is not a symlink";
+    return;
+  }
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    error = std::string("cannot create a pty: ") + std::strerror(errno);
+    if (master >= 0) close(master);
+    return;
+  }
+  slave_path_ = ptsname(master);
+  held_slave_ = open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // B0: a speed shows only when the other side sets one.
+  termios line{};
+  if (held_slave_ >= 0 && serial_device_make_raw(held_slave_) && tcgetattr(held_slave_, &line) == 0) {
+    cfsetispeed(&line, B0);
+    cfsetospeed(&line, B0);
+    tcsetattr(held_slave_, TCSANOW, &line);
+  }
+  unlink(link.c_str());
+  if (symlink(slave_path_.c_str(), link.c_str()) != 0) {
+    error = "cannot create " + link + ": " + std::strerror(errno);
+    close(master);
+    return;
+  }
+  master_ = master;
+}
+
+PtyLink::~PtyLink() {
+  if (held_slave_ >= 0) close(held_slave_);
+  if (master_ >= 0) unlink(link_.c_str());
+}
+
+void PtyLink::other_side_arrived() {
+  if (held_slave_ < 0) return;
+  close(held_slave_);
+  held_slave_ = -1;
+}
+
+}  // namespace host

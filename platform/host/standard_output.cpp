@@ -1,0 +1,47 @@
+// The standard output stream. On a terminal every character is BIOS teletype
+// output of the emulated PC, so its console model (and with it the echo and
+// the progress blocks drawn straight to the console) stays in step with what
+// the terminal shows; redirected, the bytes go to the file as they are.
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+
+#include "platform/host/format.h"
+#include "platform/pc/machine.h"
+#include "platform/platform.h"
+
+namespace {
+
+void emit(std::string_view text) {
+  if (!out_is_console()) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return;
+  }
+  pc::Machine &machine = pc::Machine::current();
+  for (char c : text) {
+    // DOS writes a text-mode line break as CR LF.
+    if (c == '\n') machine.tty_write('\r');
+    machine.tty_write(uint8_t(c));
+  }
+}
+
+}  // namespace
+
+bool out_is_console(void) { return isatty(STDOUT_FILENO) == 1; }
+
+void out_format(const char *format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const std::string text = host::format_text(format, arguments);
+  va_end(arguments);
+  emit(text);
+}
+
+void out_line(const char *text) {
+  emit(text);
+  emit("\n");
+}
+
+void out_char(char c) { emit(std::string_view(&c, 1)); }

@@ -1,0 +1,20 @@
+// The controlling terminal: where the console is drawn and, when standard
+// input is that terminal, where keys come from in raw mode. Whatever way the
+// process leaves, the terminal is given back as it was found.
+#ifndef FWX_HOST_TERMINAL_H
+#define FWX_HOST_TERMINAL_H
+
+namespace host {
+
+// A descriptor to draw on, or -1 when the process has no terminal.
+int terminal_open();
+// Raw keys from standard input when it is a terminal: no echo, no line
+// editing, Ctrl-C as a byte. False when standard input is not a terminal.
+bool terminal_raw_keys();
+// Leaves raw mode and shows the cursor in normal colours again. Safe to call
+// more than once, and from a signal handler.
+void terminal_restore();
+
+}  // namespace host
+
+#endif

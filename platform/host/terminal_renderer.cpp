@@ -1,0 +1,148 @@
+#include "platform/host/terminal_renderer.h"
+
+#include "platform/host/cp437.h"
+
+namespace host {
+
+namespace {
+
+// CGA colour numbers to ANSI ones: the two orders swap red and blue.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+TerminalRenderer::TerminalRenderer(const pc::Machine &machine, Writer write)
+    : machine_(machine), write_(std::move(write)) {}
+
+void TerminalRenderer::tty_output(uint8_t c) {
+  if (mirror_) {
+    draw_changes();
+    flush();
+    return;
+  }
+  use_normal_colours();
+  switch (c) {
+    case '\r':
+      pending_ += '\r';
+      column_ = 0;
+      break;
+    case '\n':
+      // The BIOS moves down only; a terminal may add a carriage return.
+      pending_ += '\n';
+      if (column_ > 0) pending_ += "\x1b[" + std::to_string(column_ + 1) + "G";
+      break;
+    case '\b':
+      if (column_ > 0) {
+        pending_ += '\b';
+        --column_;
+      }
+      break;
+    case '\a':
+      pending_ += '\a';
+      break;
+    default:
+      pending_ += cp437_glyph(c);
+      // The BIOS wraps at column 80 whatever the terminal's width.
+      if (++column_ == pc::kColumns) {
+        pending_ += "\r\n";
+        column_ = 0;
+      }
+  }
+  flush();
+}
+
+void TerminalRenderer::screen_changed() {
+  if (!mirror_ && model_is_cleared()) enter_mirror();
+  if (mirror_) draw_changes();
+  follow_cursor_shape();
+  flush();
+}
+
+void TerminalRenderer::finish() {
+  if (mirror_) draw_changes();
+  use_normal_colours();
+  if (!cursor_shown_) {
+    pending_ += "\x1b[?25h";
+    cursor_shown_ = true;
+  }
+  flush();
+}
+
+bool TerminalRenderer::model_is_cleared() const {
+  if (machine_.cursor_column() != 0 || machine_.cursor_row() != 0) return false;
+  const pc::Cell first = machine_.cell(0, 0);
+  for (int row = 0; row < pc::kRows; ++row) {
+    for (int column = 0; column < pc::kColumns; ++column) {
+      const pc::Cell cell = machine_.cell(column, row);
+      if ((cell.character != ' ' && cell.character != 0) || cell.attribute != first.attribute)
+        return false;
+    }
+  }
+  return true;
+}
+
+void TerminalRenderer::enter_mirror() {
+  mirror_ = true;
+  const pc::Cell blank = machine_.cell(0, 0);
+  use_attribute(blank.attribute);
+  pending_ += "\x1b[H\x1b[2J";
+  at_column_ = at_row_ = 0;
+  shown_.fill(blank);
+}
+
+void TerminalRenderer::draw_changes() {
+  for (int row = 0; row < pc::kRows; ++row) {
+    for (int column = 0; column < pc::kColumns; ++column) {
+      const pc::Cell cell = machine_.cell(column, row);
+      pc::Cell &shown = shown_[size_t(row * pc::kColumns + column)];
+      if (cell.character == shown.character && cell.attribute == shown.attribute) continue;
+      move_to(column, row);
+      use_attribute(cell.attribute);
+      pending_ += cp437_glyph(cell.character);
+      shown = cell;
+      // After the last column the terminal's cursor waits to wrap.
+      at_column_ = column + 1 < pc::kColumns ? column + 1 : -1;
+    }
+  }
+  move_to(machine_.cursor_column(), machine_.cursor_row());
+}
+
+void TerminalRenderer::move_to(int column, int row) {
+  if (column == at_column_ && row == at_row_) return;
+  pending_ += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  at_column_ = column;
+  at_row_ = row;
+}
+
+void TerminalRenderer::use_attribute(uint8_t attribute) {
+  if (colours_ == attribute) return;
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  pending_ += "\x1b[0;";
+  pending_ += std::to_string((foreground & 0x08 ? 90 : 30) + kAnsiColour[foreground & 0x07]);
+  pending_ += ";" + std::to_string(40 + kAnsiColour[background]);
+  if (attribute & 0x80) pending_ += ";5";
+  pending_ += "m";
+  colours_ = attribute;
+}
+
+void TerminalRenderer::use_normal_colours() {
+  if (colours_ == -1) return;
+  pending_ += "\x1b[0m";
+  colours_ = -1;
+}
+
+void TerminalRenderer::follow_cursor_shape() {
+  const bool visible = machine_.cursor_visible();
+  if (visible == cursor_shown_) return;
+  pending_ += visible ? "\x1b[?25h" : "\x1b[?25l";
+  cursor_shown_ = visible;
+}
+
+void TerminalRenderer::flush() {
+  if (pending_.empty()) return;
+  write_(pending_);
+  pending_.clear();
+}
+
+}  // namespace host

@@ -1,0 +1,53 @@
+// Shows the emulated PC's text console on a terminal. Teletype output is
+// written as ordinary text, so a run reads like any command-line tool and
+// stays in the scrollback; once the program clears the screen, the terminal
+// becomes a mirror of the 80 x 25 model, drawn with ANSI sequences.
+#ifndef FWX_HOST_TERMINAL_RENDERER_H
+#define FWX_HOST_TERMINAL_RENDERER_H
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/pc/machine.h"
+
+namespace host {
+
+class TerminalRenderer : public pc::ConsoleObserver {
+ public:
+  using Writer = std::function<void(std::string_view)>;
+  TerminalRenderer(const pc::Machine &machine, Writer write);
+
+  void tty_output(uint8_t c) override;
+  void screen_changed() override;
+  // Normal colours and a visible cursor, for the shell that follows.
+  void finish();
+
+ private:
+  using Screen = std::array<pc::Cell, pc::kColumns * pc::kRows>;
+
+  bool model_is_cleared() const;
+  void enter_mirror();
+  void draw_changes();
+  void move_to(int column, int row);
+  void use_attribute(uint8_t attribute);
+  void use_normal_colours();
+  void follow_cursor_shape();
+  void flush();
+
+  const pc::Machine &machine_;
+  Writer write_;
+  std::string pending_;
+  bool mirror_ = false;
+  int column_ = 0;          // teletype: the terminal's column
+  Screen shown_{};          // mirror: what the terminal shows
+  int at_column_ = -1;      // mirror: where the terminal's cursor is; -1 unknown
+  int at_row_ = -1;
+  int colours_ = -1;        // attribute in effect; -1 the terminal's own
+  bool cursor_shown_ = true;
+};
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,114 @@
+#include "platform/host/wire.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/host/serial_device.h"
+#include "platform/host/tcp_socket.h"
+
+namespace host {
+
+namespace {
+
+// At most this many bytes may sit in the kernel and the adapter.
+constexpr int kMostQueued = 1;
+
+}  // namespace
+
+Wire::Wire(int fd, WireKind kind) : fd_(fd), kind_(kind) {}
+
+Wire::~Wire() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void Wire::set_rate(uint32_t bit_rate) {
+  if (bit_rate == 0) return;
+  if (kind_ == WireKind::SerialDevice && !dropped_) {
+    // Bytes the UART shifted out at the old rate leave at that rate.
+    for (; !outgoing_.empty() && !dropped_; outgoing_.pop_front()) {
+      if (write(fd_, &outgoing_.front(), 1) < 0 && errno != EAGAIN) drop();
+    }
+    outgoing_.clear();
+    if (!dropped_) serial_device_set_rate(fd_, bit_rate);
+  }
+  rate_ = bit_rate;
+}
+
+void Wire::set_modem_lines(bool dtr, bool rts) {
+  if (kind_ == WireKind::SerialDevice && !dropped_) serial_device_set_modem_lines(fd_, dtr, rts);
+}
+
+void Wire::send(uint8_t byte, pc::Picos now) {
+  if (dropped_) return;
+  outgoing_.push_back(byte);
+  flush(now);
+}
+
+int Wire::kernel_queued() const {
+  return kind_ == WireKind::Tcp ? tcp_unsent(fd_) : serial_device_queued(fd_);
+}
+
+void Wire::flush(pc::Picos now) {
+  const pc::Picos character = pc::byte_time(rate_);
+  while (!outgoing_.empty() && !dropped_ && next_write_ <= now) {
+    if (kernel_queued() > kMostQueued) {
+      next_write_ = now + character / 4;
+      return;
+    }
+    const ssize_t written = write(fd_, &outgoing_.front(), 1);
+    if (written < 0) {
+      if (errno == EAGAIN || errno == EINTR) {
+        next_write_ = now + character / 4;
+        return;
+      }
+      drop();
+      return;
+    }
+    outgoing_.pop_front();
+    // A late call may catch up by one character, never burst further.
+    next_write_ = std::max(next_write_ + character, now);
+  }
+}
+
+void Wire::pump(pc::Picos now) {
+  if (dropped_) return;
+  const pc::Picos character = pc::byte_time(rate_);
+  uint8_t buffer[256];
+  for (;;) {
+    const ssize_t count = read(fd_, buffer, sizeof buffer);
+    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
+      // A pty without its other side, a closed connection, a device unplugged.
+      drop();
+      return;
+    }
+    if (count < 0) return;
+    for (ssize_t i = 0; i < count; ++i) {
+      last_arrival_ = std::max(now, last_arrival_ + character);
+      incoming_.push_back({buffer[i], last_arrival_});
+    }
+  }
+}
+
+bool Wire::take(pc::Picos now, uint8_t &byte, pc::Picos &at) {
+  if (incoming_.empty() || incoming_.front().at > now) return false;
+  byte = incoming_.front().byte;
+  at = incoming_.front().at;
+  incoming_.pop_front();
+  return true;
+}
+
+pc::Picos Wire::next_event() const {
+  pc::Picos next = pc::kNever;
+  if (!outgoing_.empty() && !dropped_) next = next_write_;
+  if (!incoming_.empty()) next = std::min(next, incoming_.front().at);
+  return next;
+}
+
+void Wire::drop() {
+  dropped_ = true;
+  outgoing_.clear();
+}
+
+}  // namespace host

@@ -1,0 +1,69 @@
+// One end of a real line (a serial device, a pty, a TCP connection), paced
+// like a serial wire: a byte goes out one character time after the one
+// before, with no more than a byte or two waiting in the kernel and the
+// adapter, so an XOFF from the far end stops the flow at once (USB adapters
+// ignore XOFF, and tcdrain only waits for the adapter). Bytes read are
+// stamped one character time apart, as the far end's UART received them.
+#ifndef FWX_HOST_WIRE_H
+#define FWX_HOST_WIRE_H
+
+#include <cstdint>
+#include <deque>
+
+#include "platform/pc/line.h"
+
+namespace host {
+
+enum class WireKind {
+  SerialDevice,  // its speed and modem lines follow the UART
+  PtyMaster,     // fwx-modem's side of a pty: the speed belongs to the other side
+  Tcp,
+};
+
+class Wire {
+ public:
+  Wire(int fd, WireKind kind);
+  ~Wire();
+  Wire(const Wire &) = delete;
+  Wire &operator=(const Wire &) = delete;
+
+  // The descriptor to wait on; -1 once the line has dropped.
+  int fd() const { return dropped_ ? -1 : fd_; }
+  bool dropped() const { return dropped_; }
+
+  // Character time for both directions; a serial device switches its speed.
+  void set_rate(uint32_t bit_rate);
+  uint32_t rate() const { return rate_; }
+  void set_modem_lines(bool dtr, bool rts);
+
+  void send(uint8_t byte, pc::Picos now);
+  // Writes what is due by `now`.
+  void flush(pc::Picos now);
+  // Reads what the kernel holds, stamping each byte.
+  void pump(pc::Picos now);
+  // The next byte read whose time has come.
+  bool take(pc::Picos now, uint8_t &byte, pc::Picos &at);
+  // Earliest time flush or take has work; kNever when idle.
+  pc::Picos next_event() const;
+
+ private:
+  struct Stamped {
+    uint8_t byte;
+    pc::Picos at;
+  };
+  int kernel_queued() const;
+  void drop();
+
+  int fd_;
+  WireKind kind_;
+  bool dropped_ = false;
+  uint32_t rate_ = 9600;
+  std::deque<uint8_t> outgoing_;
+  pc::Picos next_write_ = 0;
+  std::deque<Stamped> incoming_;
+  pc::Picos last_arrival_ = 0;
+};
+
+}  // namespace host
+
+#endif
