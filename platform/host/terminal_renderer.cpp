@@ -12,7 +12,9 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(const pc::Machine &machine, Writer write)
-    : machine_(machine), write_(std::move(write)) {}
+    : machine_(machine), write_(std::move(write)) {
+  remember_model();
+}
 
 void TerminalRenderer::tty_output(uint8_t c) {
   if (mirror_) {
@@ -20,6 +22,12 @@ void TerminalRenderer::tty_output(uint8_t c) {
     flush();
     return;
   }
+  write_teletype(c);
+  remember_model();
+  flush();
+}
+
+void TerminalRenderer::write_teletype(uint8_t c) {
   use_normal_colours();
   switch (c) {
     case '\r':
@@ -48,11 +56,12 @@ void TerminalRenderer::tty_output(uint8_t c) {
         column_ = 0;
       }
   }
-  flush();
 }
 
 void TerminalRenderer::screen_changed() {
-  if (!mirror_ && model_is_cleared()) enter_mirror();
+  // Teletype output alone never changes cells or moves the cursor behind our
+  // back: a change seen here is a clear or a positioned write.
+  if (!mirror_ && !model_is_remembered()) enter_mirror();
   if (mirror_) draw_changes();
   follow_cursor_shape();
   flush();
@@ -68,22 +77,31 @@ void TerminalRenderer::finish() {
   flush();
 }
 
-bool TerminalRenderer::model_is_cleared() const {
-  if (machine_.cursor_column() != 0 || machine_.cursor_row() != 0) return false;
-  const pc::Cell first = machine_.cell(0, 0);
+void TerminalRenderer::remember_model() {
+  for (int row = 0; row < pc::kRows; ++row)
+    for (int column = 0; column < pc::kColumns; ++column)
+      shown_[size_t(row * pc::kColumns + column)] = machine_.cell(column, row);
+  at_column_ = machine_.cursor_column();
+  at_row_ = machine_.cursor_row();
+}
+
+bool TerminalRenderer::model_is_remembered() const {
+  if (machine_.cursor_column() != at_column_ || machine_.cursor_row() != at_row_) return false;
   for (int row = 0; row < pc::kRows; ++row) {
     for (int column = 0; column < pc::kColumns; ++column) {
       const pc::Cell cell = machine_.cell(column, row);
-      if ((cell.character != ' ' && cell.character != 0) || cell.attribute != first.attribute)
-        return false;
+      const pc::Cell &seen = shown_[size_t(row * pc::kColumns + column)];
+      if (cell.character != seen.character || cell.attribute != seen.attribute) return false;
     }
   }
   return true;
 }
 
+// The terminal is cleared in the colours of the top left cell, which after a
+// clear are those of every cell, and the model is drawn on it.
 void TerminalRenderer::enter_mirror() {
   mirror_ = true;
-  const pc::Cell blank = machine_.cell(0, 0);
+  const pc::Cell blank{' ', machine_.cell(0, 0).attribute};
   use_attribute(blank.attribute);
   pending_ += "\x1b[H\x1b[2J";
   at_column_ = at_row_ = 0;

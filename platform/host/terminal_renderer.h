@@ -17,6 +17,7 @@ namespace host {
 class TerminalRenderer : public pc::ConsoleObserver {
  public:
   using Writer = std::function<void(std::string_view)>;
+  // Takes the console as it is now as already shown.
   TerminalRenderer(const pc::Machine &machine, Writer write);
 
   void tty_output(uint8_t c) override;
@@ -27,7 +28,9 @@ class TerminalRenderer : public pc::ConsoleObserver {
  private:
   using Screen = std::array<pc::Cell, pc::kColumns * pc::kRows>;
 
-  bool model_is_cleared() const;
+  void write_teletype(uint8_t c);
+  void remember_model();
+  bool model_is_remembered() const;
   void enter_mirror();
   void draw_changes();
   void move_to(int column, int row);
@@ -40,10 +43,13 @@ class TerminalRenderer : public pc::ConsoleObserver {
   Writer write_;
   std::string pending_;
   bool mirror_ = false;
-  int column_ = 0;          // teletype: the terminal's column
-  Screen shown_{};          // mirror: what the terminal shows
-  int at_column_ = -1;      // mirror: where the terminal's cursor is; -1 unknown
-  int at_row_ = -1;
+  int column_ = 0;  // teletype: the terminal's column
+  // Teletype: the model as last seen. Mirror: what the terminal shows.
+  Screen shown_;
+  // Teletype: the model's cursor as last seen. Mirror: the terminal's cursor
+  // (-1: unknown).
+  int at_column_ = 0;
+  int at_row_ = 0;
   int colours_ = -1;        // attribute in effect; -1 the terminal's own
   bool cursor_shown_ = true;
 };

@@ -42,6 +42,8 @@ void Wire::set_modem_lines(bool dtr, bool rts) {
 
 void Wire::send(uint8_t byte, pc::Picos now) {
   if (dropped_) return;
+  // After a pause the byte is due at once; in a stream, a character after the last.
+  if (outgoing_.empty()) next_write_ = std::max(next_write_, now);
   outgoing_.push_back(byte);
   flush(now);
 }
@@ -67,8 +69,8 @@ void Wire::flush(pc::Picos now) {
       return;
     }
     outgoing_.pop_front();
-    // A late call may catch up by one character, never burst further.
-    next_write_ = std::max(next_write_ + character, now);
+    // Due times, so a late call catches up; the kernel's queue bounds the burst.
+    next_write_ += character;
   }
 }
 

@@ -1,0 +1,91 @@
+// A real line paced like a serial wire, tried on a socket pair.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/host/wire.h"
+
+namespace {
+
+class WireTest : public testing::Test {
+ protected:
+  WireTest() {
+    int ends[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    wire_ = std::make_unique<host::Wire>(ends[0], host::WireKind::Tcp);
+    far_ = ends[1];
+    wire_->set_rate(9600);
+  }
+  ~WireTest() override {
+    if (far_ >= 0) close(far_);
+  }
+
+  std::string far_end_reads() {
+    char buffer[64];
+    const ssize_t count = read(far_, buffer, sizeof buffer);
+    return count > 0 ? std::string(buffer, size_t(count)) : "";
+  }
+
+  std::unique_ptr<host::Wire> wire_;
+  int far_ = -1;
+  const pc::Picos character_ = pc::byte_time(9600);
+  const pc::Picos start_ = 5 * pc::kPicosPerSecond;
+};
+
+TEST_F(WireTest, SendsOneByteACharacterTime) {
+  for (char c : std::string("ATZ")) wire_->send(uint8_t(c), start_);
+  EXPECT_EQ(far_end_reads(), "A");
+  EXPECT_EQ(wire_->next_event(), start_ + character_);
+  wire_->flush(start_ + character_ - 1);
+  EXPECT_EQ(far_end_reads(), "");
+  wire_->flush(start_ + character_);
+  EXPECT_EQ(far_end_reads(), "T");
+  wire_->flush(start_ + 2 * character_);
+  EXPECT_EQ(far_end_reads(), "Z");
+  EXPECT_EQ(wire_->next_event(), pc::kNever);
+  // After a pause the next byte goes at once, and the pace starts from it.
+  const pc::Picos later = start_ + 100 * character_;
+  wire_->send('A', later);
+  wire_->send('T', later);
+  EXPECT_EQ(far_end_reads(), "A");
+  EXPECT_EQ(wire_->next_event(), later + character_);
+}
+
+TEST_F(WireTest, BytesReadTogetherArriveACharacterTimeApart) {
+  ASSERT_EQ(write(far_, "\x06\x51\xE2", 3), 3);
+  wire_->pump(start_);
+  uint8_t byte = 0;
+  pc::Picos at = 0;
+  ASSERT_TRUE(wire_->take(start_, byte, at));
+  EXPECT_EQ(byte, 0x06);
+  EXPECT_EQ(at, start_);
+  EXPECT_FALSE(wire_->take(start_, byte, at));
+  EXPECT_EQ(wire_->next_event(), start_ + character_);
+  ASSERT_TRUE(wire_->take(start_ + 3 * character_, byte, at));
+  EXPECT_EQ(byte, 0x51);
+  EXPECT_EQ(at, start_ + character_);
+  ASSERT_TRUE(wire_->take(start_ + 3 * character_, byte, at));
+  EXPECT_EQ(at, start_ + 2 * character_);
+}
+
+TEST_F(WireTest, AClosedFarEndDropsTheLineLikeASilentModem) {
+  wire_->send('A', start_);
+  wire_->send('T', start_);
+  close(far_);
+  far_ = -1;
+  wire_->pump(start_);
+  EXPECT_TRUE(wire_->dropped());
+  EXPECT_EQ(wire_->fd(), -1);
+  // What was still to send is gone; nothing more is due.
+  EXPECT_EQ(wire_->next_event(), pc::kNever);
+  wire_->send('Z', start_ + character_);
+  EXPECT_EQ(wire_->next_event(), pc::kNever);
+}
+
+}  // namespace
