@@ -1,0 +1,50 @@
+// The DOS build's image data: blocks are paragraphs of one image area that
+// the program finds after its segment. Here the area is read from its file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "images/images.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes file_bytes(const char *path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const Bytes &image_area() {
+  static const Bytes area = file_bytes(FWX_DOS_IMAGE_AREA);
+  return area;
+}
+
+Bytes block_bytes(ImageRef block, size_t length) {
+  Bytes bytes;
+  for (size_t i = 0; i < length; ++i) bytes.push_back(image_byte(block, uint16_t(i)));
+  return bytes;
+}
+
+TEST(DosImageArea, BlocksHoldTheStreams) {
+  EXPECT_TRUE(block_bytes(LoaderImage, LoaderImageLength) == file_bytes(FWX_LOADER_IMG));
+  Bytes joined;
+  size_t next_free = (LoaderImageLength + 15) / 16;
+  for (int i = 0; i < IMAGE_CHUNK_COUNT; ++i) {
+    EXPECT_GE(ImageChunkTable.chunk[i], next_free) << "chunk " << i + 1 << " overlaps the block before";
+    next_free = ImageChunkTable.chunk[i] + (ImageChunkTable.length[i] + 15u) / 16;
+    Bytes chunk = block_bytes(ImageChunkTable.chunk[i], ImageChunkTable.length[i]);
+    joined.insert(joined.end(), chunk.begin(), chunk.end());
+  }
+  EXPECT_LE(next_free * 16, image_area().size());
+  EXPECT_TRUE(joined == file_bytes(FWX_MODEM_CODE_IMG));
+}
+
+TEST(DosImageArea, ModemCodeValidates) { EXPECT_EQ(image_crc(), ExpectedImageCrc); }
+
+}  // namespace
+
+// The DOS machine reads the area with far accesses; here it is a file's bytes.
+uint8_t image_byte(ImageRef block, uint16_t offset) { return image_area().at(size_t(block) * 16 + offset); }
