@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol/handshake.h"
+#include "tests/protocol/protocol_fixture.h"
+
+namespace fwx_test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string message_of(StatusCode code) {
+  testing::internal::CaptureStdout();
+  report_status(code);
+  return testing::internal::GetCapturedStdout();
+}
+
+const uint64_t kShort = 0;  // well inside the budget
+const Bytes kAccepted = {IdentQuery, LoaderCommand, LoaderGuard[0], LoaderGuard[1]};
+const Bytes kRefused = {IdentQuery, RefusalByte};
+
+struct HandshakeRow {
+  const char *name;
+  Identity modem;
+  StatusCode result;
+  Bytes sent_after_attention;
+  uint64_t ticks;  // the whole run of the handshake, or kShort
+  int16_t cmd = LoaderCommand;
+  int16_t sel = 1;
+};
+
+const HandshakeRow kHandshakeRows[] = {
+    {"no answer", {.answer = std::nullopt}, HANDSHAKE_FAILED, {IdentQuery}, 182},
+    {"wrong echo", {.echo = {0x52}}, HANDSHAKE_FAILED, {IdentQuery}, 180},
+    {"no echo", {.echo = {}, .ident = {}}, HANDSHAKE_FAILED, {IdentQuery}, 180},
+    {"echo after another byte", {.echo = {0x41, IdentQuery}}, HANDSHAKE_FAILED, {IdentQuery}, 180},
+    {"platform not accepted", {.ident = {0xE2, 14, 0, 7}}, PLATFORM_MISMATCH, kRefused, kShort},
+    {"country not accepted", {.ident = {0x01, 13, 0, 7}}, COUNTRY_MISMATCH, kRefused, kShort},
+    {"platform failure comes first", {.ident = {0x01, 14, 0, 7}}, PLATFORM_MISMATCH, kRefused, kShort},
+    {"reserved byte not 0", {.ident = {0xE2, 13, 1, 7}}, HANDSHAKE_FAILED, kRefused, kShort},
+    {"two identification bytes", {.ident = {0xE2, 13}}, HANDSHAKE_FAILED, kRefused, 180},
+    {"no identification", {.ident = {}}, PLATFORM_MISMATCH, kRefused, 180},
+    {"all accepted", {}, HANDSHAKE_COMPLETE, kAccepted, kShort},
+    {"country 0, platform 12", {.ident = {0x00, 12, 0, 0xFF}}, HANDSHAKE_COMPLETE, kAccepted, kShort},
+    {"platform 9", {.ident = {0xE2, 9, 0, 0}}, HANDSHAKE_COMPLETE, kAccepted, kShort},
+    {"second answer byte", {.answer = AnswerSet[1]}, HANDSHAKE_COMPLETE, kAccepted, kShort},
+    {"third answer byte", {.answer = AnswerSet[2]}, HANDSHAKE_COMPLETE, kAccepted, kShort},
+    {"other bytes before the answer", {.before_answer = {0x00, 0x41, IdentQuery, 0x0D}}, HANDSHAKE_COMPLETE,
+     kAccepted, kShort},
+    {"bytes during the settle period", {.during_settle = {0x41, 0x00, 0x52}}, HANDSHAKE_COMPLETE, kAccepted,
+     kShort},
+    {"modem-code phase", {}, HANDSHAKE_COMPLETE, {IdentQuery, 4, ModemCodeGuard[0], ModemCodeGuard[1]},
+     kShort, ModemCodeCommand, 2},
+    {"any other selector takes the loader guard", {}, HANDSHAKE_COMPLETE,
+     {IdentQuery, 4, LoaderGuard[0], LoaderGuard[1]}, kShort, ModemCodeCommand, 3},
+};
+
+using Handshake = ProtocolTest;
+
+TEST_F(Handshake, EachReplyGivesItsResultBytesAndDuration) {
+  for (const HandshakeRow &row : kHandshakeRows) {
+    SetUp();
+    Identity modem = row.modem;
+    modem.status = {};
+    script_handshake(modem_, modem, uint8_t(row.cmd));
+    const uint64_t start = ticks();
+
+    EXPECT_EQ(handshake(row.cmd, row.sel), row.result) << row.name;
+
+    const uint64_t took = ticks() - start;
+    if (row.ticks == kShort) {
+      EXPECT_LT(took, 10u) << row.name;
+    } else {
+      EXPECT_EQ(took, row.ticks) << row.name;
+    }
+    run_bytes(10);  // the last queued bytes reach the modem
+    Bytes sent = attention();
+    sent.insert(sent.end(), row.sent_after_attention.begin(), row.sent_after_attention.end());
+    EXPECT_EQ(received_from(0), sent) << row.name;
+    EXPECT_EQ(PortSettings.divisor, 2) << row.name;
+    TearDown();
+  }
+}
+
+TEST_F(Handshake, ProbeRunsAt19200And9600ThenTheConfiguredRate) {
+  script_handshake(modem_, {});
+  ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
+  run_bytes(10);
+
+  const auto &got = modem_.received();
+  ASSERT_EQ(got.size(), 14u);
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].bit_rate, i == 10 ? 19200u : kConfiguredRate) << i;
+  }
+  EXPECT_EQ(PortSettings.divisor, 2);
+  EXPECT_EQ(modem_.line_bit_rate(), kConfiguredRate);
+}
+
+TEST_F(Handshake, FailedProbeStillPutsTheConfiguredRateBack) {
+  script_handshake(modem_, {.echo = {0x52}});
+  ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_FAILED);
+  EXPECT_EQ(PortSettings.divisor, 2);
+  EXPECT_EQ(modem_.line_bit_rate(), kConfiguredRate);
+}
+
+TEST_F(Handshake, LeftOverAnswerInTheRingCountsAsTheAnswer) {
+  modem_.send({0x41, AnswerSet[2]}, kConfiguredRate, machine().now());
+  deliver_pending();
+  // The modem answers only the probe: the answer it sent earlier must do.
+  modem_.after({IdentQuery}, {{{IdentQuery}, 9600, kTickTime * 5 / 2}, {{0xE2, 13, 0, 7}, kConfiguredRate, kMillisecond}});
+
+  EXPECT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
+}
+
+TEST_F(Handshake, FlagsOfTheFirstHandshakeCarryTheSecond) {
+  script_handshake(modem_, {.status = {}});
+  script_handshake(modem_, {.ident = {0x33, 77, 0, 7}, .status = {}}, ModemCodeCommand);
+
+  ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
+  EXPECT_EQ(handshake(ModemCodeCommand, 2), HANDSHAKE_COMPLETE);
+  EXPECT_EQ(RunFlags.platform_ok, 1);
+  EXPECT_EQ(RunFlags.country_ok, 1);
+}
+
+TEST_F(Handshake, ReservedByteIsCheckedAgainInTheSecondHandshake) {
+  script_handshake(modem_, {.status = {}});
+  script_handshake(modem_, {.ident = {0xE2, 13, 5, 7}, .status = {}}, ModemCodeCommand);
+
+  ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
+  EXPECT_EQ(handshake(ModemCodeCommand, 2), HANDSHAKE_FAILED);
+}
+
+TEST_F(Handshake, OneFlagSetFirstStillNeedsTheOtherCheck) {
+  script_handshake(modem_, {.ident = {0x01, 13, 0, 7}, .status = {}});  // platform passes, country fails
+  script_handshake(modem_, {.ident = {0x01, 99, 0, 7}, .status = {}});
+
+  ASSERT_EQ(handshake(LoaderCommand, 1), COUNTRY_MISMATCH);
+  EXPECT_EQ(handshake(LoaderCommand, 1), COUNTRY_MISMATCH);
+  EXPECT_EQ(RunFlags.platform_ok, 1);
+  EXPECT_EQ(RunFlags.country_ok, 0);
+}
+
+struct FindRow {
+  const char *name;
+  Identity modem;
+  int16_t verbose;
+  int16_t result;
+  StatusCode status;
+  std::optional<StatusCode> shown;  // the status reported after the banner line
+  uint64_t min_ticks = 0;
+};
+
+const FindRow kFindRows[] = {
+    {"erase complete", {}, 1, 1, ERASE_COMPLETE, ERASING_FLASH},
+    {"quiet", {}, 0, 1, ERASE_COMPLETE, std::nullopt},
+    {"erase error", {.status = {21, 27}}, 1, 0, BLOCK_ERASE_ERROR, ERASING_FLASH},
+    {"status 0xFF is negative", {.status = {0xFF, 0xFF}}, 1, 0, StatusCode(-1), StatusCode(-1)},
+    {"22 first is not enough", {.status = {22, 21}}, 1, 0, ERASING_FLASH, ERASE_COMPLETE},
+    {"fifth identification byte is the first status", {.ident = {0xE2, 13, 0, 7, 22}}, 1, 0, ERASING_FLASH,
+     ERASE_COMPLETE},
+    {"handshake failure", {.ident = {0xE2, 14, 0, 7}}, 1, 0, PLATFORM_MISMATCH, std::nullopt},
+    {"silent after the command", {.status = {}}, 1, 0, NOT_RESPONDING, std::nullopt, 546},
+    {"silent after the first status byte", {.status = {21}}, 1, 0, NOT_RESPONDING, ERASING_FLASH, 546},
+};
+
+using FindModem = ProtocolTest;
+
+TEST_F(FindModem, StatusBytesDecideThePhase) {
+  for (const FindRow &row : kFindRows) {
+    SetUp();
+    const std::string shown = row.shown ? message_of(*row.shown) : "";
+    RunFlags.verbose = row.verbose;
+    script_handshake(modem_, row.modem);
+    const uint64_t start = ticks();
+    testing::internal::CaptureStdout();
+
+    const int16_t result = find_modem(LoaderCommand, 1);
+
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, row.result) << row.name;
+    EXPECT_EQ(run_status, row.status) << row.name;
+    EXPECT_EQ(printed, "  Looking for modem...\n" + shown) << row.name;
+    EXPECT_GE(ticks() - start, row.min_ticks) << row.name;
+    EXPECT_LT(ticks() - start, row.min_ticks + 10) << row.name;
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace fwx_test

@@ -1,0 +1,138 @@
+// The modem-code transmission and its progress bar, over the carried image.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "images/images.h"
+#include "platform/pc/machine.h"
+#include "protocol/transmission.h"
+#include "tests/protocol/protocol_fixture.h"
+
+namespace fwx_test {
+namespace {
+
+const uint8_t kFullBlock = 0xDB;
+const uint8_t kEmptyCell = 0xB0;
+
+uint32_t modem_code_length() {
+  uint32_t total = 0;
+  for (uint16_t length : ImageChunkTable.length) total += length;
+  return total;
+}
+
+int blocks_on_console(const pc::Machine &machine) {
+  int count = 0;
+  for (int row = 0; row < pc::kRows; ++row) {
+    for (int column = 0; column < pc::kColumns; ++column) count += machine.cell(column, row).character == kFullBlock;
+  }
+  return count;
+}
+
+// Standard output on a terminal for as long as it lives.
+class StdoutOnTerminal {
+ public:
+  StdoutOnTerminal() {
+    fflush(stdout);
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master_);
+    unlockpt(master_);
+    int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    saved_ = dup(STDOUT_FILENO);
+    dup2(terminal, STDOUT_FILENO);
+    close(terminal);
+  }
+  ~StdoutOnTerminal() {
+    fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    close(master_);
+  }
+
+ private:
+  int master_ = -1;
+  int saved_ = -1;
+};
+
+// Counts the blocks on the console as each image byte reaches the modem.
+class BlockWatch : public ModemScript {
+ public:
+  explicit BlockWatch(const pc::Machine &machine) : machine_(machine) {}
+  void receive(uint8_t byte, uint32_t rate, pc::Picos at) override {
+    ModemScript::receive(byte, rate, at);
+    blocks_at_.push_back(blocks_on_console(machine_));
+  }
+  const std::vector<int> &blocks_at() const { return blocks_at_; }
+
+ private:
+  const pc::Machine &machine_;
+  std::vector<int> blocks_at_;
+};
+
+using ModemCode = ProtocolTest;
+
+TEST_F(ModemCode, BlocksComeEvery6499BytesAndStopAtFifty) {
+  ASSERT_EQ(modem_code_length(), 325007u);
+  BlockWatch watch(machine());
+  watch.after_count(modem_code_length(), {{{20}, kConfiguredRate}});
+  machine().attach_line(&watch);
+  testing::internal::CaptureStdout();
+
+  EXPECT_EQ(transmit_modem_code(), 1);
+
+  // Redirected output keeps the log free of shades and backspaces.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Transmitting Modem Code...\n\n  Modem Calculating CRC...\n");
+  EXPECT_EQ(run_status, DOWNLOAD_OK);
+  EXPECT_EQ(blocks_on_console(machine()), 50);
+  const std::vector<int> &blocks = watch.blocks_at();
+  ASSERT_EQ(blocks.size(), modem_code_length());
+  // A block is written as its byte is taken; between that byte and the one
+  // arriving at the modem stand at most 11 queued, one in THR and one shifting.
+  for (uint32_t n = 1; n <= blocks.size(); ++n) {
+    const int at_least = std::min<uint32_t>(n / 6499, 50);
+    const int at_most = std::min<uint32_t>((n + 14) / 6499, 50);
+    ASSERT_GE(blocks[n - 1], at_least) << "byte " << n;
+    ASSERT_LE(blocks[n - 1], at_most) << "byte " << n;
+  }
+}
+
+TEST_F(ModemCode, BarOnTheConsoleIsFilledCellByCell) {
+  modem_.after_count(modem_code_length(), {{{20}, kConfiguredRate}});
+  int16_t result;
+  {
+    StdoutOnTerminal terminal;
+    result = transmit_modem_code();
+  }
+  EXPECT_EQ(result, 1);
+  const int bar_row = machine().cursor_row() - 2;  // the CRC line, then its line break
+  ASSERT_GE(bar_row, 0);
+  std::string row;
+  for (int column = 0; column < 53; ++column) row += char(machine().cell(column, bar_row).character);
+  EXPECT_EQ(row, "  " + std::string(50, char(kFullBlock)) + " ");
+  std::string next;
+  for (int column = 0; column < 26; ++column) next += char(machine().cell(column, bar_row + 1).character);
+  EXPECT_EQ(next, "  Modem Calculating CRC...");
+  EXPECT_FALSE(machine().cursor_visible());
+}
+
+TEST_F(ModemCode, QuietRunDrawsNothing) {
+  RunFlags.verbose = 0;
+  modem_.after_count(modem_code_length(), {{{25}, kConfiguredRate}});
+  testing::internal::CaptureStdout();
+
+  EXPECT_EQ(transmit_modem_code(), 0);
+
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(run_status, BAD_CRC);
+  EXPECT_EQ(blocks_on_console(machine()), 0);
+  EXPECT_TRUE(machine().cursor_visible());
+  EXPECT_EQ(received_from(0).size(), modem_code_length());
+}
+
+}  // namespace
+}  // namespace fwx_test

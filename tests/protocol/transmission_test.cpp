@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "images/images.h"
+#include "platform/pc/machine.h"
+#include "protocol/transmission.h"
+#include "tests/protocol/protocol_fixture.h"
+
+namespace fwx_test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// An image of three chunks whose bytes never look like a modem code.
+struct SmallImage {
+  Bytes data = Bytes(1500);
+  ImageRef chunks[3];
+  uint16_t lengths[3] = {700, 1, 799};
+
+  SmallImage() {
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(0x40 + i % 61);
+    chunks[0] = data.data();
+    chunks[1] = data.data() + 700;
+    chunks[2] = data.data() + 701;
+  }
+  uint16_t send() { return send_image_bytes(chunks, lengths, 3, false); }
+};
+
+class Transmission : public ProtocolTest {
+ protected:
+  void SetUp() override {
+    ProtocolTest::SetUp();
+    RunFlags.honour_xon_xoff = 1;
+  }
+  // A byte from the modem already waiting in RxRing.
+  void leave_in_ring(uint8_t byte) {
+    modem_.send({byte}, kConfiguredRate, machine().now());
+    deliver_pending();
+  }
+};
+
+struct StreamRow {
+  const char *name;
+  std::vector<Send> from_modem;  // once 300 image bytes have arrived
+  uint16_t result;
+  bool whole_image;
+  uint64_t min_ticks = 0;
+};
+
+const uint32_t R = kConfiguredRate;
+const StreamRow kDrainRows[] = {
+    {"no reply", {}, 0, true},
+    {"modem error", {{{27}, R}}, 27, false},
+    {"other byte", {{{0x41}, R}}, 0x41, false},
+    {"high byte", {{{0xE7}, R}}, 0xE7, false},
+    {"success", {{{20}, R}}, 20, false},
+    {"zero", {{{0}, R}}, 0, false},
+    {"XOFF held too long", {{{XOFF}, R}}, NOT_RESPONDING, false, 180},
+    {"short XOFF hold", {{{XOFF}, R}, {{XON}, R, 50 * kTickTime}}, 0, true, 50},
+    {"flow control only", {{{XOFF, XON, XOFF, XON}, R}}, 0, true},
+};
+
+TEST_F(Transmission, ByteDuringADrainWaitEndsTheStreamUnchanged) {
+  for (const StreamRow &row : kDrainRows) {
+    SetUp();
+    SmallImage image;
+    modem_.after_count(300, row.from_modem);
+    const uint64_t start = ticks();
+
+    EXPECT_EQ(image.send(), row.result) << row.name;
+
+    EXPECT_GE(ticks() - start, row.min_ticks) << row.name;
+    EXPECT_LT(ticks() - start, row.min_ticks + 5) << row.name;
+    run_bytes(12);
+    if (row.whole_image) {
+      EXPECT_EQ(received_from(0), image.data) << row.name;
+    } else {
+      // The stream stopped within the burst in flight when the byte came.
+      EXPECT_LT(received_from(0).size(), 300u + 24) << row.name;
+      EXPECT_EQ(received_from(0), Bytes(image.data.begin(), image.data.begin() + received_from(0).size()))
+          << row.name;
+    }
+    TearDown();
+  }
+}
+
+TEST_F(Transmission, ByteWaitingWhenTheStreamStartsEndsItAfterOneByte) {
+  const std::pair<uint8_t, uint16_t> rows[] = {
+      {24, 24}, {27, 27}, {29, 29}, {23, UNEXPECTED_REPLY}, {30, UNEXPECTED_REPLY},
+      {20, UNEXPECTED_REPLY}, {0, UNEXPECTED_REPLY}, {0xFF, UNEXPECTED_REPLY},
+  };
+  for (auto [byte, result] : rows) {
+    SetUp();
+    leave_in_ring(byte);
+    SmallImage image;
+
+    EXPECT_EQ(image.send(), result) << int(byte);
+
+    run_bytes(4);
+    EXPECT_EQ(received_from(0), Bytes{image.data[0]}) << int(byte);
+    TearDown();
+  }
+}
+
+TEST_F(Transmission, NeverMoreThanElevenBytesAreQueued) {
+  SmallImage image;
+  uint16_t most = 0;
+  // Sample the ring from the modem's side as each byte arrives.
+  struct Watch : ModemScript {
+    uint16_t *most;
+    void receive(uint8_t b, uint32_t r, pc::Picos at) override {
+      ModemScript::receive(b, r, at);
+      *most = std::max(*most, tx_pending());
+    }
+  } watch;
+  watch.most = &most;
+  machine().attach_line(&watch);
+
+  EXPECT_EQ(image.send(), 0);
+  EXPECT_LE(most, 11);
+  EXPECT_GE(most, 9);  // bursts, not one byte at a time
+}
+
+struct VerdictRow {
+  const char *name;
+  std::vector<Send> after_image;  // once the whole loader has arrived
+  std::vector<Send> during;       // once 1000 loader bytes have arrived
+  int16_t result;
+  StatusCode status;
+  bool crc_line;
+  uint64_t min_ticks = 0;
+};
+
+const VerdictRow kVerdictRows[] = {
+    {"verdict 20", {{{20}, R, 200 * kMillisecond}}, {}, 1, DOWNLOAD_OK, true},
+    {"verdict 25", {{{25}, R}}, {}, 0, BAD_CRC, true},
+    {"verdict 0xE7", {{{0xE7}, R}}, {}, 0, StatusCode(-25), true},
+    {"verdict 0", {{{0}, R}}, {}, 0, StatusCode(0), true},
+    {"no verdict", {}, {}, 0, NOT_RESPONDING, true, 108},
+    {"verdict after 108 ticks", {{{20}, R, 110 * kTickTime}}, {}, 0, NOT_RESPONDING, true, 108},
+    {"flow control then verdict", {{{XOFF}, R}, {{XON}, R, 20 * kTickTime}, {{20}, R}}, {}, 1, DOWNLOAD_OK, true},
+    {"20 during a drain wait", {}, {{{20}, R}}, 1, DOWNLOAD_OK, false},
+    {"0 during a drain wait, then 20", {}, {{{0}, R}, {{20}, R, 10 * kTickTime}}, 1, DOWNLOAD_OK, true},
+    {"0 during a drain wait, then nothing", {}, {{{0}, R}}, 0, NOT_RESPONDING, true, 108},
+    {"27 during a drain wait", {}, {{{27}, R}}, 0, BLOCK_ERASE_ERROR, false},
+};
+
+TEST_F(Transmission, LoaderVerdictDecidesThePhase) {
+  for (const VerdictRow &row : kVerdictRows) {
+    SetUp();
+    RunFlags.honour_xon_xoff = 0;
+    if (!row.during.empty()) modem_.after_count(1000, row.during);
+    if (!row.after_image.empty()) modem_.after_count(LoaderImageLength, row.after_image);
+    testing::internal::CaptureStdout();
+    const uint64_t start = ticks();
+
+    const int16_t result = transmit_loader();
+
+    const uint64_t took = ticks() - start;
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, row.result) << row.name;
+    EXPECT_EQ(run_status, row.status) << row.name;
+    EXPECT_EQ(printed, std::string("  Transmitting Loader...\n") + (row.crc_line ? "  Modem Calculating CRC...\n" : ""))
+        << row.name;
+    EXPECT_EQ(RunFlags.honour_xon_xoff, 1) << row.name;
+    EXPECT_FALSE(machine().cursor_visible()) << row.name;
+    EXPECT_GE(took, row.min_ticks) << row.name;
+    TearDown();
+  }
+}
+
+TEST_F(Transmission, LoaderGoesOutWholeAndInOrder) {
+  modem_.after_count(LoaderImageLength, {{{20}, R}});
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(transmit_loader(), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(received_from(0), Bytes(LoaderImage, LoaderImage + LoaderImageLength));
+}
+
+TEST_F(Transmission, QuietLoaderPrintsNothingAndLeavesTheCursor) {
+  RunFlags.verbose = 0;
+  modem_.after_count(LoaderImageLength, {{{20}, R}});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(transmit_loader(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(machine().cursor_visible());
+}
+
+TEST_F(Transmission, ModemResetWaitIs22To23TicksInQuietRunsToo) {
+  RunFlags.verbose = 0;
+  machine().run_for(kTickTime / 3);  // start between two ticks
+  const pc::Picos start = machine().now();
+  testing::internal::CaptureStdout();
+
+  EXPECT_EQ(wait_modem_reset(), 1);
+
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Waiting for modem to reset...\n");
+  const pc::Picos took = machine().now() - start;
+  EXPECT_GE(took, 22 * kTickTime);
+  EXPECT_LE(took, 23 * kTickTime);
+  EXPECT_TRUE(modem_.received().empty());
+}
+
+}  // namespace
+}  // namespace fwx_test
