@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "serial/uart.h"
@@ -131,6 +132,7 @@ TEST_F(Rings, PositionsWrapFromTheLastPlaceInBothRings) {
 }
 
 struct FlowCase {
+  const char *name;
   uint8_t honour;
   std::vector<uint8_t> stored;
   uint8_t xoff_after;
@@ -153,9 +155,11 @@ TEST_P(FlowControlBytes, AreConsumedOnlyWhileHonouring) {
 
 INSTANTIATE_TEST_SUITE_P(
     Honouring, FlowControlBytes,
-    ::testing::Values(FlowCase{0, {'a', XOFF, 'b', XON, 'c', XOFF}, 0},
-                      FlowCase{2, {'a', XOFF, 'b', XON, 'c', XOFF}, 0},  // only bit 0 counts
-                      FlowCase{1, {'a', 'b', 'c'}, 1}, FlowCase{3, {'a', 'b', 'c'}, 1}));
+    ::testing::Values(FlowCase{"off", 0, {'a', XOFF, 'b', XON, 'c', XOFF}, 0},
+                      FlowCase{"bit0_clear", 2, {'a', XOFF, 'b', XON, 'c', XOFF}, 0},
+                      FlowCase{"on", 1, {'a', 'b', 'c'}, 1},
+                      FlowCase{"on_other_bits_set", 3, {'a', 'b', 'c'}, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Rings, XoffStopsTheRingUntilAKickAfterXon) {
   RunFlags.honour_xon_xoff = 1;
@@ -251,7 +255,11 @@ TEST_P(FullRxRing, KeepsTheFirst2047InOrderAndCountsTheDropped) {
 INSTANTIATE_TEST_SUITE_P(Counts, FullRxRing,
                          ::testing::Values(OverrunCase{0, 2047, 0}, OverrunCase{0, 2048, 1},
                                            OverrunCase{0, 2050, 3},
-                                           OverrunCase{0xFFFE, 2050, 0xFFFF}));  // stops, no wrap
+                                           OverrunCase{0xFFFE, 2050, 0xFFFF}),  // stops, no wrap
+                         [](const auto &info) {
+                           return "sent" + std::to_string(info.param.sent) + "_overruns_from" +
+                                  std::to_string(info.param.overruns_before);
+                         });
 
 }  // namespace
 }  // namespace fwx_test

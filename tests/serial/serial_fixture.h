@@ -14,7 +14,7 @@
 #include "run/settings.h"
 #include "serial/rings.h"
 #include "serial/tick_timers.h"
-#include "tests/serial/scripted_peer.h"
+#include "platform/pc/scripted_peer.h"
 
 inline bool operator==(FarAddress a, FarAddress b) {
   return a.offset == b.offset && a.segment == b.segment;
@@ -91,7 +91,7 @@ class SerialTest : public ::testing::Test {
   void run_bytes(int bytes) { machine_->run_for(bytes * pc::byte_time(kRateAtDivisor2)); }
 
   pc::Machine &machine() { return *machine_; }
-  ScriptedPeer peer_;
+  pc::ScriptedPeer peer_;
 
  private:
   pc::Machine *machine_ = nullptr;

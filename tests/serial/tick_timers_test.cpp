@@ -38,15 +38,25 @@ TEST_F(TickTimers, EachCounterArmedWithNReadsZeroNTicksLaterAndStaysThere) {
   }
 }
 
-TEST_F(TickTimers, PreviousTickHandlerStillRunsOnEveryTick) {
+// Stands in for the interrupt 1Ch handler found before serial_open.
+int previous_handler_calls;
+uint16_t timeout_seen_by_previous_handler;
+void previous_tick_handler() {
+  ++previous_handler_calls;
+  timeout_seen_by_previous_handler = TimeoutTicks;
+}
+
+TEST_F(TickTimers, PreviousTickHandlerRunsOnEveryTickAfterTheDecrements) {
+  previous_handler_calls = 0;
+  vector_write(0x1C, machine().host_routine(previous_tick_handler));
   serial_open();
-  const uint64_t calls = machine().bios_user_tick_calls();
   TimeoutTicks = 100;
 
-  run_ticks(10);
-
-  EXPECT_EQ(machine().bios_user_tick_calls(), calls + 10);
-  EXPECT_EQ(TimeoutTicks, 90);
+  for (int tick = 1; tick <= 5; ++tick) {
+    run_ticks(1);
+    EXPECT_EQ(previous_handler_calls, tick);
+    EXPECT_EQ(timeout_seen_by_previous_handler, 100 - tick);
+  }
 }
 
 TEST_F(TickTimers, CountersStandStillOnceThePortIsClosed) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "serial/uart.h"
 #include "tests/serial/serial_fixture.h"
 
@@ -15,7 +18,16 @@ struct OpenCase {
   uint8_t vector;
   uint8_t divisor;
   uint8_t mask_before;
+  uint8_t found_dlm;  // divisor latch high byte left by an earlier program
 };
+
+std::string open_case_name(const ::testing::TestParamInfo<OpenCase> &info) {
+  const OpenCase &c = info.param;
+  char name[64];
+  std::snprintf(name, sizeof name, "base%X_irq%d_mask%02X_dlm%d", c.base, c.irq, c.mask_before,
+                c.found_dlm);
+  return name;
+}
 
 class SerialOpenClose : public SerialTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -26,6 +38,9 @@ TEST_P(SerialOpenClose, HooksUnmasksProgramsAndPutsEverythingBack) {
   PortSettings.irq = c.irq;
   PortSettings.divisor = c.divisor;
   port_out(kPicMask, c.mask_before);
+  port_out(c.base + 3, 0x80);
+  port_out(c.base + 1, c.found_dlm);
+  port_out(c.base + 3, 0x00);
   const uint8_t bit = 1u << c.irq;
   const FarAddress irq_before = machine().vector(c.vector);
   const FarAddress tick_before = machine().vector(kTickVector);
@@ -56,17 +71,23 @@ TEST_P(SerialOpenClose, HooksUnmasksProgramsAndPutsEverythingBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, SerialOpenClose,
-                         ::testing::Values(OpenCase{0x2F8, 3, 0x0B, 2, 0xBC},  // bit 3 masked before
-                                           OpenCase{0x2F8, 3, 0x0B, 2, 0xB4},  // bit 3 clear before
-                                           OpenCase{0x3F8, 4, 0x0C, 6, 0xBC},
-                                           OpenCase{0x2E8, 2, 0x0A, 12, 0xBC},
-                                           OpenCase{0x3E8, 7, 0x0F, 1, 0x3C}));
+                         ::testing::Values(OpenCase{0x2F8, 3, 0x0B, 2, 0xBC, 0},
+                                           OpenCase{0x2F8, 3, 0x0B, 2, 0xB4, 0},
+                                           OpenCase{0x3F8, 4, 0x0C, 6, 0xBC, 1},
+                                           OpenCase{0x2E8, 2, 0x0A, 12, 0xBC, 0},
+                                           OpenCase{0x3E8, 7, 0x0F, 1, 0x3C, 0}),
+                         open_case_name);
 
 struct DivisorCase {
   uint8_t divisor;
   uint32_t bit_rate;
   bool interrupts_on;
 };
+
+std::string divisor_case_name(const ::testing::TestParamInfo<DivisorCase> &info) {
+  return "divisor" + std::to_string(info.param.divisor) +
+         (info.param.interrupts_on ? "_enabled" : "_disabled");
+}
 
 class SetDivisor : public SerialTest, public ::testing::WithParamInterface<DivisorCase> {};
 
@@ -97,7 +118,8 @@ TEST_P(SetDivisor, KeepsLineFormatAndInterruptStateAndSetsTheRate) {
 INSTANTIATE_TEST_SUITE_P(Rates, SetDivisor,
                          ::testing::Values(DivisorCase{12, 9600, true}, DivisorCase{12, 9600, false},
                                            DivisorCase{1, 115200, true}, DivisorCase{1, 115200, false},
-                                           DivisorCase{3, 38400, true}));
+                                           DivisorCase{3, 38400, true}),
+                         divisor_case_name);
 
 }  // namespace
 }  // namespace fwx_test
