@@ -1,0 +1,26 @@
+// The images the downloader carries, as the modem knows them: to check what
+// it received and what its flash holds.
+#ifndef FWX_MODEM_CARRIED_IMAGES_H
+#define FWX_MODEM_CARRIED_IMAGES_H
+
+#include <cstdint>
+#include <vector>
+
+#include "modem/memory_image.h"
+#include "modem/scenario.h"
+
+namespace modem {
+
+// The carried image of a phase as one stream, chunks joined in order.
+std::vector<uint8_t> carried_stream(Phase phase);
+uint16_t carried_crc(Phase phase);
+// The flash after the carried modem code's data records were written.
+const MemoryImage &carried_modem_code_flash();
+
+// Folds one byte into `crc` with the image store's update, leaving its
+// accumulator as it was.
+uint16_t crc16_step(uint16_t crc, uint8_t byte);
+
+}  // namespace modem
+
+#endif

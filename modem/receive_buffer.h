@@ -1,0 +1,54 @@
+// The modem's receive buffer in front of its flash programmer, which takes
+// bytes out one at a time at a fixed pace. Its level decides XON and XOFF.
+#ifndef FWX_MODEM_RECEIVE_BUFFER_H
+#define FWX_MODEM_RECEIVE_BUFFER_H
+
+#include <algorithm>
+#include <cstddef>
+
+#include "platform/pc/line.h"
+
+namespace modem {
+
+class ReceiveBuffer {
+ public:
+  static constexpr size_t kCapacity = 512;
+  static constexpr size_t kStopLevel = kCapacity * 3 / 4;  // XOFF when it fills to here
+  static constexpr size_t kGoLevel = kCapacity / 4;        // XON when it drains to here
+  static constexpr uint32_t kFlashBytesPerSecond = 8192;
+  static constexpr pc::Picos kFlashByteTime = pc::kPicosPerSecond / kFlashBytesPerSecond;
+
+  // `per_byte`: how long the programmer takes for one byte. Unbounded: the
+  // programmer keeps up with any line, nothing waits and nothing is lost.
+  static ReceiveBuffer bounded(pc::Picos per_byte) { return ReceiveBuffer(per_byte); }
+  static ReceiveBuffer unbounded() { return ReceiveBuffer(0); }
+
+  size_t level(pc::Picos now) const {
+    if (per_byte_ == 0 || programmed_at_ <= now) return 0;
+    return static_cast<size_t>((programmed_at_ - now + per_byte_ - 1) / per_byte_);
+  }
+
+  // False when the buffer is full and the byte is lost, as in a UART overrun.
+  bool take(pc::Picos now) {
+    if (per_byte_ == 0) return true;
+    if (level(now) >= kCapacity) return false;
+    programmed_at_ = std::max(programmed_at_, now) + per_byte_;
+    return true;
+  }
+
+  // When the level will have fallen to `level` (at once if it already has).
+  pc::Picos drained_to(size_t level) const {
+    pc::Picos rest = level * per_byte_;
+    return programmed_at_ > rest ? programmed_at_ - rest : 0;
+  }
+
+ private:
+  explicit ReceiveBuffer(pc::Picos per_byte) : per_byte_(per_byte) {}
+
+  pc::Picos per_byte_;
+  pc::Picos programmed_at_ = 0;  // when the last byte taken is in flash
+};
+
+}  // namespace modem
+
+#endif

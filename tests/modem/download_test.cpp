@@ -1,0 +1,171 @@
+// Whole downloads of the carried images against the simulated modem, healthy
+// and with the faults its scenarios inject.
+#include <gtest/gtest.h>
+
+#include "modem/carried_images.h"
+#include "tests/modem/downloader.h"
+
+namespace {
+
+using namespace modem_test;
+using modem::Phase;
+
+const std::vector<uint8_t> &loader() {
+  static const auto stream = modem::carried_stream(Phase::Loader);
+  return stream;
+}
+
+const std::vector<uint8_t> &code() {
+  static const auto stream = modem::carried_stream(Phase::Code);
+  return stream;
+}
+
+modem::Scenario scenario(const std::string &text) {
+  auto parsed = modem::parse_scenario(text);
+  EXPECT_TRUE(parsed.ok()) << parsed.error;
+  return parsed.scenario;
+}
+
+// Where record `n` of a stream starts.
+size_t record_start(const std::vector<uint8_t> &stream, int n) {
+  size_t at = 0;
+  for (int i = 0; i < n; ++i) at += 5 + stream[at];
+  return at;
+}
+
+TEST(ModemDownload, HealthyDownloadLeavesTheCarriedModemCodeInFlash) {
+  for (uint32_t rate : {57600u, 115200u}) {
+    SCOPED_TRACE(rate);
+    modem::Modem modem;
+    Downloader line(modem, rate);
+    ASSERT_EQ(line.download(loader(), code()), DOWNLOAD_OK);
+    EXPECT_TRUE(modem.flash_matches_modem_code());
+
+    for (Phase phase : {Phase::Loader, Phase::Code}) {
+      const modem::PhaseStats &stats = modem.stats(phase);
+      const auto &image = phase == Phase::Loader ? loader() : code();
+      EXPECT_EQ(stats.image_bytes, image.size());
+      EXPECT_GE(stats.last_byte - stats.first_byte, (image.size() - 1) * pc::byte_time(rate));
+      EXPECT_EQ(stats.verdict, DOWNLOAD_OK);
+    }
+    // The programmer takes 8 KB/s: only the faster line needs holding back,
+    // and never for as long as the downloader's 180-tick drain limit.
+    if (rate == 115200) {
+      EXPECT_GT(line.xoffs(), 100);
+    } else {
+      EXPECT_EQ(line.xoffs(), 0);
+    }
+    EXPECT_LT(line.longest_stop(), 10 * kTick);
+  }
+}
+
+TEST(ModemDownload, ScenariosEndTheRunWithTheirCode) {
+  enum Flow { ANY, NO_XOFF, XOFF_SEEN };
+  struct Case {
+    const char *scenario;
+    int status;  // what the run ends with
+    bool flash_holds_code;
+    uint32_t rate = 57600;
+    Flow flow = ANY;
+  };
+  const Case cases[] = {
+      {"answer=none", HANDSHAKE_FAILED, false},
+      {"echo=none", HANDSHAKE_FAILED, false},
+      {"echo=0x50", HANDSHAKE_FAILED, false},
+      {"platform=11", PLATFORM_MISMATCH, false},
+      {"platform=11,country=0x10", PLATFORM_MISMATCH, false},
+      {"country=0x10", COUNTRY_MISMATCH, false},
+      {"country=0,platform=9", DOWNLOAD_OK, true},
+      {"reserved=1", HANDSHAKE_FAILED, false},
+      {"code.reserved=1", HANDSHAKE_FAILED, false},
+      {"ident=5", ERASING_FLASH, false},  // the fifth byte is taken as the first status
+      {"status1=0x80", DOWNLOAD_OK, true},
+      {"status2=none", NOT_RESPONDING, false},
+      {"code.status2=27", BLOCK_ERASE_ERROR, false},
+      {"error=27@100", BLOCK_ERASE_ERROR, false},
+      {"code.error=28@5000", WRITE_ERROR, false},
+      {"loader.verdict=25", BAD_CRC, false},
+      {"code.verdict=25", BAD_CRC, true},  // the data arrived whole; only the verdict lies
+      {"verdict=none", NOT_RESPONDING, false},
+      {"xoff=50@100", DOWNLOAD_OK, true},
+      {"code.xoff=200@1000", NOT_RESPONDING, false},
+      {"flow=off", DOWNLOAD_OK, true, 115200, NO_XOFF},
+      {"pace=1.5", DOWNLOAD_OK, true, 57600, XOFF_SEEN},  // a slow receiver holds the line back
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.scenario);
+    modem::Modem modem(scenario(c.scenario));
+    Downloader line(modem, c.rate);
+    EXPECT_EQ(line.download(loader(), code()), c.status);
+    EXPECT_EQ(modem.flash_matches_modem_code(), c.flash_holds_code);
+    if (c.flow != ANY) {
+      EXPECT_EQ(line.xoffs() > 0, c.flow == XOFF_SEEN);
+    }
+  }
+}
+
+TEST(ModemDownload, XoffIsHeldForTheScenarioTicks) {
+  modem::Modem modem(scenario("loader.xoff=50@100"));
+  Downloader line(modem);
+  ASSERT_EQ(line.download(loader(), code()), DOWNLOAD_OK);
+  EXPECT_EQ(line.xoffs(), 1);
+  EXPECT_GE(line.longest_stop(), 50 * kTick);
+  EXPECT_LT(line.longest_stop(), 51 * kTick);
+}
+
+TEST(ModemDownload, ABadRecordIsReportedAsSoonAsItCompletes) {
+  std::vector<uint8_t> bad = loader();
+  size_t start = record_start(bad, 40);
+  size_t end = start + 5 + bad[start];
+  bad[start + 6] ^= 0x01;  // a data byte; the checksum no longer fits
+
+  modem::Modem modem;
+  Downloader line(modem);
+  EXPECT_EQ(line.download(bad, code()), BAD_LINE_CHECKSUM);
+  EXPECT_GE(modem.stats(Phase::Loader).image_bytes, end);
+  EXPECT_LE(modem.stats(Phase::Loader).image_bytes, end + 1);
+}
+
+TEST(ModemDownload, ARecordStreamOtherThanTheCarriedOneFailsTheCrc) {
+  std::vector<uint8_t> other = loader();
+  size_t start = record_start(other, 40);
+  other[start + 6] ^= 0x01;
+  size_t checksum = start + 4 + other[start];
+  uint8_t sum = 0;
+  for (size_t i = start; i < checksum; ++i) sum = static_cast<uint8_t>(sum + other[i]);
+  other[checksum] = static_cast<uint8_t>(-sum);  // every record still checks
+
+  modem::Modem modem;
+  Downloader line(modem);
+  EXPECT_EQ(line.download(other, code()), BAD_CRC);
+  EXPECT_EQ(modem.stats(Phase::Loader).image_bytes, other.size());
+  EXPECT_EQ(modem.stats(Phase::Loader).verdict, BAD_CRC);
+}
+
+TEST(ModemDownload, NoiseCorruptsTheSameWayForTheSameSeed) {
+  auto run = [](const std::string &text) {
+    modem::Modem modem(scenario(text));
+    Downloader line(modem);
+    int status = line.download(loader(), code());
+    EXPECT_NE(status, DOWNLOAD_OK) << text;
+    EXPECT_FALSE(modem.flash_matches_modem_code()) << text;
+    std::vector<uint8_t> heard;
+    for (const Heard &h : line.log()) heard.push_back(h.byte);
+    return std::pair{modem.stats(Phase::Code).image_bytes, heard};
+  };
+  auto first = run("code.noise=2000,code.seed=3");
+  EXPECT_EQ(run("code.noise=2000,code.seed=3"), first);
+  EXPECT_NE(run("code.noise=2000,code.seed=4"), first);
+}
+
+TEST(ModemDownload, AttentionMidStreamStartsAFreshDownload) {
+  modem::Modem modem;
+  Downloader line(modem);
+  ASSERT_EQ(line.find_modem(LoaderCommand, LoaderGuard), ERASE_COMPLETE);
+  std::vector<uint8_t> half(code().begin(), code().begin() + 3000);
+  EXPECT_EQ(line.stream(half), NOT_RESPONDING);  // no verdict for half an image
+  EXPECT_EQ(line.download(loader(), code()), DOWNLOAD_OK);
+  EXPECT_TRUE(modem.flash_matches_modem_code());
+}
+
+}  // namespace

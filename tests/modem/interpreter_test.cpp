@@ -1,0 +1,71 @@
+// The new firmware after a complete download: command lines, chatter, and a
+// further download on the same line.
+#include <gtest/gtest.h>
+
+#include "modem/carried_images.h"
+#include "tests/modem/downloader.h"
+
+namespace {
+
+using namespace modem_test;
+using modem::Phase;
+
+// A modem that has just restarted into its new firmware.
+struct Flashed {
+  explicit Flashed(const char *text = "") : modem(modem::parse_scenario(text).scenario), line(modem) {
+    EXPECT_EQ(line.download(modem::carried_stream(Phase::Loader), modem::carried_stream(Phase::Code)), DOWNLOAD_OK);
+    line.wait(72 * kTick);
+  }
+  modem::Modem modem;
+  Downloader line;
+};
+
+TEST(ModemInterpreter, EchoesAndAnswersEachLine) {
+  Flashed flashed;
+  EXPECT_EQ(flashed.modem.state(), modem::ModemState::Interpreter);
+  struct Case {
+    const char *sent;
+    const char *reply;
+  };
+  const Case cases[] = {
+      {"ATZ\r", "ATZ\r\r\nOK\r\n"},
+      {"at&f\r", "at&f\r\r\nOK\r\n"},
+      {"aT\r", "aT\r\r\nOK\r\n"},
+      {"A\r", "A\r\r\nERROR\r\n"},
+      {"hello\r", "hello\r\r\nERROR\r\n"},
+      {"\r", "\r"},  // an empty line has no answer
+      {"ATI\r\nATH\r", "ATI\r\r\nOK\r\n\nATH\r\r\nOK\r\n"},
+  };
+  for (const Case &c : cases) {
+    flashed.line.send(c.sent);
+    EXPECT_EQ(flashed.line.reply(), c.reply) << c.sent;
+  }
+}
+
+TEST(ModemInterpreter, ChatterKeepsTalkingWithoutAPause) {
+  Flashed flashed("chatter=40");
+  flashed.line.send("AT\r");
+  size_t before = flashed.line.log().size();
+  std::string reply = flashed.line.reply();
+  ASSERT_EQ(reply.substr(0, 9), "AT\r\r\nOK\r\n");
+  EXPECT_NE(reply.find("RING"), std::string::npos);
+
+  const auto &log = flashed.line.log();
+  Picos longest_gap = 0;
+  for (size_t i = before + 1; i < log.size(); ++i) longest_gap = std::max(longest_gap, log[i].at - log[i - 1].at);
+  EXPECT_LT(longest_gap, 2 * kTick);
+  Picos talked = log.back().at - log[before].at;
+  EXPECT_GE(talked, 38 * kTick);
+  EXPECT_LE(talked, 41 * kTick);
+}
+
+TEST(ModemInterpreter, TheNewFirmwareTakesAnotherDownload) {
+  Flashed flashed;
+  flashed.line.send("ATZ\r");
+  flashed.line.reply();
+  EXPECT_EQ(flashed.line.download(modem::carried_stream(Phase::Loader), modem::carried_stream(Phase::Code)),
+            DOWNLOAD_OK);
+  EXPECT_TRUE(flashed.modem.flash_matches_modem_code());
+}
+
+}  // namespace
