@@ -192,6 +192,24 @@ TEST_F(Rings, XoffStopsTheRingUntilAKickAfterXon) {
   EXPECT_EQ(peer_.received_values(), out);
 }
 
+TEST_F(Rings, XoffArrivingInsideAKickLetsOnlyThatKicksByteOut) {
+  RunFlags.honour_xon_xoff = 1;
+  serial_open();
+  queue(sequence(5));
+  interrupts_disable();  // the XOFF lands after tx_kick has tested xoff_received
+  peer_.send({XOFF}, kRateAtDivisor2, machine().now());
+  machine().run_for(2 * pc::byte_time(kRateAtDivisor2));
+
+  tx_kick();
+  interrupts_enable();
+  run_bytes(10);
+
+  EXPECT_EQ(xoff_received, 1);
+  EXPECT_EQ(tx_busy, 0);
+  EXPECT_EQ(peer_.received_values(), sequence(1));
+  EXPECT_EQ(tx_pending(), 4);
+}
+
 TEST_F(Rings, IsrEntryWithNothingPendingOnlyEndsTheInterrupt) {
   serial_open();
   queue({7, 8});  // held but not kicked: an entry must not send them
