@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "protocol/config_file.h"
+#include "tests/protocol/protocol_fixture.h"
+#include "tests/support/run_program.h"
+
+namespace fwx_test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const std::string kMessages = "\nWAITING FOR MODEM TO RESET...\nNow running configuration file...\n\n";
+
+Bytes bytes_of(const std::string &text) { return {text.begin(), text.end()}; }
+
+class ConfigFile : public ProtocolTest {
+ protected:
+  void SetUp() override {
+    ProtocolTest::SetUp();
+    RunFlags.honour_xon_xoff = 1;
+    run_status = DOWNLOAD_OK;
+    home_ = std::filesystem::current_path();
+    directory_ = scratch_directory();
+    std::filesystem::current_path(directory_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(home_);
+    std::filesystem::remove_all(directory_);
+    ProtocolTest::TearDown();
+  }
+  void write_file(const std::string &content) {
+    std::ofstream(directory_ + "/klv.cfg", std::ios::binary) << content;
+  }
+  // Runs the file; returns what it printed.
+  std::string run() {
+    testing::internal::CaptureStdout();
+    start_ = ticks();
+    run_config_file();
+    took_ = ticks() - start_;
+    EXPECT_EQ(run_status, DOWNLOAD_OK);
+    return testing::internal::GetCapturedStdout();
+  }
+  // The tick count when the modem had received `count` bytes.
+  uint64_t tick_of_byte(size_t count) const { return modem_.received().at(count - 1).at / kTickTime; }
+
+  std::filesystem::path home_;
+  std::string directory_;
+  uint64_t start_ = 0, took_ = 0;
+};
+
+TEST_F(ConfigFile, WithoutTheFileNothingHappens) {
+  EXPECT_EQ(run(), "");
+  EXPECT_EQ(took_, 0u);
+  EXPECT_TRUE(modem_.received().empty());
+}
+
+TEST_F(ConfigFile, EachPieceGoesOutEndedByOneCarriageReturn) {
+  const std::string x79(79, 'x'), y100(100, 'y');
+  const std::pair<std::string, std::string> rows[] = {
+      {"", ""},
+      {"ATZ\n", "ATZ\r"},
+      {"ATZ", "ATZ\r"},
+      {"ATZ\nATI", "ATZ\rATI\r"},
+      {"\n", "\r"},
+      {"AT\r\nATI\r\n", "AT\rATI\r"},
+      {x79.substr(0, 78) + "\n", x79.substr(0, 78) + "\r"},
+      {x79 + "\n", x79 + "\r\r"},
+      {y100 + "\n", y100.substr(0, 79) + "\r" + y100.substr(79) + "\r"},
+      {"ATZ\n\x1A" "ATI\n", "ATZ\r"},
+  };
+  for (const auto &[content, sent] : rows) {
+    SetUp();
+    write_file(content);
+
+    EXPECT_EQ(run(), kMessages) << content;
+
+    run_bytes(12);
+    EXPECT_EQ(received_from(0), bytes_of(sent)) << content;
+    EXPECT_GE(took_, 72u) << content;
+    TearDown();
+  }
+}
+
+TEST_F(ConfigFile, QuietRunShowsEarlyBytesAndEveryReply) {
+  RunFlags.verbose = 0;
+  write_file("ATZ\nAT&Q\n");
+  modem_.send(bytes_of("\r\nREADY\r\n"), kConfiguredRate, 20 * kTickTime);  // during the restart wait
+  modem_.after(bytes_of("ATZ\r"), {{bytes_of("ATZ\r\r\nOK\r\n"), kConfiguredRate, 3 * kTickTime}});
+  modem_.after(bytes_of("AT&Q\r"), {{bytes_of("AT&Q\r\r\nERROR\r\n"), kConfiguredRate, 3 * kTickTime}});
+
+  EXPECT_EQ(run(), kMessages + "\r\nREADY\r\nATZ\r\r\nOK\r\nAT&Q\r\r\nERROR\r\n");
+}
+
+struct GapRow {
+  const char *name;
+  std::vector<Send> reply;         // to the first piece
+  uint64_t second_piece_after;     // ticks from the first piece to the second
+};
+
+const GapRow kGapRows[] = {
+    {"no reply", {}, 9},
+    {"reply after 5 ticks", {{{'O', 'K'}, kConfiguredRate, 5 * kTickTime}}, 5 + 18},
+    {"reply after 12 ticks is too late", {{{'O', 'K'}, kConfiguredRate, 12 * kTickTime}}, 9},
+    {"gap of 16 ticks inside the reply",
+     {{{'O'}, kConfiguredRate, 5 * kTickTime}, {{'K'}, kConfiguredRate, 16 * kTickTime}}, 5 + 16 + 18},
+    {"gap of 20 ticks ends the reply",
+     {{{'O'}, kConfiguredRate, 5 * kTickTime}, {{'K'}, kConfiguredRate, 20 * kTickTime}}, 5 + 18},
+};
+
+TEST_F(ConfigFile, ReplyEndsAfterItsQuietGap) {
+  for (const GapRow &row : kGapRows) {
+    SetUp();
+    write_file("A\nB\n");
+    modem_.after({'A', '\r'}, row.reply);
+
+    const std::string printed = run();
+
+    ASSERT_EQ(modem_.received().size(), 4u) << row.name;
+    const int64_t distance = int64_t(tick_of_byte(3)) - int64_t(tick_of_byte(2));
+    EXPECT_NEAR(distance, int64_t(row.second_piece_after), 1) << row.name;
+    EXPECT_EQ(printed, kMessages + (row.reply.empty() ? "" : "OK")) << row.name;  // late bytes show with B
+    TearDown();
+  }
+}
+
+TEST_F(ConfigFile, TransmitStallEndsTheFileSilently) {
+  write_file(std::string(30, 'S') + "\nATI\n");
+  modem_.after_count(3, {{{XOFF}, kConfiguredRate}});
+
+  EXPECT_EQ(run(), kMessages);
+
+  // The restart wait, then what was left of the budget.
+  EXPECT_NEAR(double(took_), 252, 1);
+  run_bytes(12);
+  const Bytes got = received_from(0);
+  EXPECT_LT(got.size(), 30u);
+  EXPECT_EQ(got, Bytes(got.size(), 'S'));
+}
+
+TEST_F(ConfigFile, EndlessReplyIsCutAfterThirtySeconds) {
+  write_file("AT\nATI\n");
+  std::vector<Send> chatter;
+  for (int i = 0; i < 3000; ++i) chatter.push_back({{'.'}, kConfiguredRate, kTickTime});
+  modem_.after({'A', 'T', '\r'}, chatter);
+
+  const std::string printed = run();
+
+  // Each piece's echo gives up after 546 ticks; the next piece still goes out.
+  ASSERT_EQ(modem_.received().size(), 7u);
+  EXPECT_NEAR(double(tick_of_byte(4) - tick_of_byte(3)), 546, 2);
+  EXPECT_NEAR(double(took_), 72 + 2 * 546, 4);
+  EXPECT_EQ(printed.substr(0, kMessages.size()), kMessages);
+  EXPECT_EQ(printed.substr(kMessages.size()), std::string(printed.size() - kMessages.size(), '.'));
+}
+
+}  // namespace
+}  // namespace fwx_test
