@@ -95,7 +95,8 @@ void check_chunks(const Stream &stream, const std::vector<size_t> &lengths) {
 
 void check_runs(const ImageModel &model, const Stream &stream, size_t limit) {
   for (const Segment &segment : model.segments) {
-    require(longest_run(segment.bytes) <= limit, "a long run of one value in segment " + std::to_string(segment.base));
+    require(longest_run(segment.bytes) <= limit,
+            "a long run of one value in the segment at paragraph " + std::to_string(segment.base));
   }
-  require(longest_run(stream.bytes) <= limit, "a long run of one value in the stream, " + std::to_string(longest_run(stream.bytes)));
+  require(longest_run(stream.bytes) <= limit, "a long run of one value in the stream");
 }

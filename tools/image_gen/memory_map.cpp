@@ -36,6 +36,8 @@ struct Builder {
 
   // The image header, then the start-up code at the start address.
   Bytes header(size_t length) const {
+    // Signature, version 3.18, build, module count, header length, image
+    // paragraphs, option bits, and the balance word that balance_crc sets.
     Bytes out = {'K', 'L', 'V', 'M', 3, 18, build, 0x0C, 16, 0x10, uint8_t(image_paragraphs),
                  uint8_t(image_paragraphs >> 8), 0x5A, 0x81, 0x00, 0x00,
                  // cli; cld; stack at 1000:7FFE; sti; jmp to the first procedure
