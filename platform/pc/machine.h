@@ -82,6 +82,11 @@ class Machine {
   virtual uint64_t bios_user_tick_calls() const = 0;  // default INT 1Ch handler
   virtual FarAddress bios_handler_address(uint8_t vector) const = 0;
   virtual uint64_t eoi_count() const = 0;
+  virtual bool break_checking_on() const = 0;  // as the program last set it
+
+  // A far address of its own for a host function, so a test can put its own
+  // interrupt routine into the vector table; the same function, the same address.
+  virtual FarAddress host_routine(void (*routine)()) = 0;
 
   // ---- the keyboard: make and break codes go through the controller
   virtual void type_key(uint8_t ascii) = 0;  // Ctrl and Shift added as the character needs

@@ -1,0 +1,81 @@
+// One 8250/16450 UART (FCR accepted, FIFOs never on) with its line side: the
+// transmitter shifts one byte per 10 bit times at 115200 / divisor bit/s and
+// hands it to the peer when its stop bit ends.
+#ifndef FWX_PC_UART8250_H
+#define FWX_PC_UART8250_H
+
+#include <cstdint>
+
+#include "platform/pc/line.h"
+#include "platform/pc/pic8259.h"
+
+namespace pc {
+
+// What a byte sent at another rate than the receiver's reads as: never the byte.
+constexpr uint8_t garbled(uint8_t byte) { return byte ^ 0xA5; }
+
+class Uart8250 {
+ public:
+  // `now` and `peer` belong to the machine and are read when needed.
+  Uart8250(uint16_t base, uint8_t irq, uint32_t source, Pic8259 &pic, const Picos &now,
+           Peer *const &peer);
+
+  uint16_t base() const { return base_; }
+  uint8_t irq() const { return irq_; }
+
+  uint8_t read(uint8_t offset);
+  void write(uint8_t offset, uint8_t value);
+
+  // When the byte in the shift register has its stop bit out; kNever if idle.
+  Picos shift_done() const { return shift_done_; }
+  void finish_shift();
+  // A byte from the line whose stop bit has just ended.
+  void arrive(uint8_t byte, uint32_t bit_rate);
+
+  uint32_t bit_rate() const { return 115200u / (divisor_ ? divisor_ : 0x10000u); }
+  uint16_t divisor() const { return divisor_; }
+  uint8_t ier() const { return ier_; }
+  uint8_t lcr() const { return lcr_; }
+  uint8_t mcr() const { return mcr_; }
+  uint8_t fcr() const { return fcr_; }
+
+ private:
+  bool dlab() const { return lcr_ & 0x80; }
+  uint8_t identify() const;
+  uint8_t line_status() const;
+  void write_thr(uint8_t value);
+  void write_ier(uint8_t value);
+  void set_divisor(uint16_t divisor);
+  void set_mcr(uint8_t value);
+  void start_shift(uint8_t byte, Picos from);
+  void update_irq();
+  void tell_peer_line_state();
+
+  const uint16_t base_;
+  const uint8_t irq_;
+  const uint32_t source_;
+  Pic8259 &pic_;
+  const Picos &now_;
+  Peer *const &peer_;
+
+  uint8_t rbr_ = 0;
+  uint8_t thr_ = 0;
+  uint8_t shifting_ = 0;
+  uint32_t shift_rate_ = 0;
+  Picos shift_done_ = kNever;
+  bool thr_full_ = false;
+  bool data_ready_ = false;
+  bool overrun_ = false;
+  bool thr_empty_interrupt_ = false;
+  bool irq_high_ = false;
+  uint8_t ier_ = 0;
+  uint8_t lcr_ = 0x03;
+  uint8_t mcr_ = 0;
+  uint8_t fcr_ = 0;
+  uint8_t scratch_ = 0;
+  uint16_t divisor_ = 12;  // 9600 bit/s, 8N1 until the program sets its own
+};
+
+}  // namespace pc
+
+#endif
