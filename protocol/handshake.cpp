@@ -93,6 +93,9 @@ int16_t find_modem(int16_t cmd, int16_t sel) {
   if (!receive_status_byte()) return 0;
   if (RunFlags.verbose) report_status(run_status);
   if (!receive_status_byte()) return 0;
+  // The run takes 20 as a finished download; from a handshake it is a reply
+  // out of place, and must not end the run as a success.
+  if (run_status == DOWNLOAD_OK) run_status = UNEXPECTED_REPLY;
   return run_status == ERASE_COMPLETE ? 1 : 0;
 }
 

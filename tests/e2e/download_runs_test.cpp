@@ -92,6 +92,8 @@ const Row kQuietRows[] = {
     {"status2=27", L + error(27, "Modem reports block erase error"), 27},
     {"status2=255", L + kUnknown, 255},
     {"status2=none", L + error(13, "Modem not responding"), 13},
+    {"status2=20", L + kUnknown, 32},
+    {"code.status2=20", L + W + L + kUnknown, 32},
     // the second handshake: the flags of the first carry platform and country
     {"code.platform=14,code.country=1", L + W + L + OK, 0},
     {"code.reserved=1", L + W + L + error(15, "Handshake failed"), 15},

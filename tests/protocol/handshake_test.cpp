@@ -158,6 +158,7 @@ const FindRow kFindRows[] = {
     {"erase error", {.status = {21, 27}}, 1, 0, BLOCK_ERASE_ERROR, ERASING_FLASH},
     {"status 0xFF is negative", {.status = {0xFF, 0xFF}}, 1, 0, StatusCode(-1), StatusCode(-1)},
     {"22 first is not enough", {.status = {22, 21}}, 1, 0, ERASING_FLASH, ERASE_COMPLETE},
+    {"20 is no success before the download", {.status = {21, 20}}, 1, 0, UNEXPECTED_REPLY, ERASING_FLASH},
     {"fifth identification byte is the first status", {.ident = {0xE2, 13, 0, 7, 22}}, 1, 0, ERASING_FLASH,
      ERASE_COMPLETE},
     {"handshake failure", {.ident = {0xE2, 14, 0, 7}}, 1, 0, PLATFORM_MISMATCH, std::nullopt},

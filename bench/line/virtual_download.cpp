@@ -1,0 +1,84 @@
+#include "bench/line/virtual_download.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/pc/machine.h"
+#include "protocol/handshake.h"
+#include "protocol/modem_constants.h"
+#include "protocol/transmission.h"
+#include "run/settings.h"
+#include "run/status.h"
+#include "serial/rings.h"
+#include "serial/tick_timers.h"
+#include "serial/uart.h"
+
+namespace bench {
+
+namespace {
+
+// The core's run-wide state as the program starts.
+void reset_core(uint32_t bit_rate) {
+  run_status = CONTINUE;
+  PortSettings = {2, 3, 0x2F8, int16_t(bit_rate / 100), uint8_t(115200 / bit_rate)};
+  RunFlags.verbose = 0;
+  RunFlags.honour_xon_xoff = 0;
+  RunFlags.platform_ok = 0;
+  RunFlags.country_ok = 0;
+  TxRing.head = TxRing.tail = 0;
+  RxRing.head = RxRing.tail = 0;
+  tx_busy = 0;
+  xoff_received = 0;
+  rx_overruns = 0;
+  TimeoutTicks = SettleTicks = IdleTicks = 0;
+}
+
+// The program's own lines go nowhere while the figures are being made.
+class SilentStdout {
+ public:
+  SilentStdout() {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+  }
+  ~SilentStdout() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
+DownloadResult virtual_download(const modem::Scenario &scenario, uint32_t bit_rate) {
+  SilentStdout silent;
+  const auto start = std::chrono::steady_clock::now();
+  pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Virtual);
+  modem::Modem modem(scenario);
+  machine.attach_line(&modem);
+  reset_core(bit_rate);
+
+  serial_open();
+  IdleTicks = 12;
+  while (IdleTicks != 0) wait_pass();
+  if (find_modem(LoaderCommand, 1) == 1 && transmit_loader() == 1 && wait_modem_reset() == 1 &&
+      find_modem(ModemCodeCommand, 2) == 1) {
+    transmit_modem_code();
+  }
+  serial_close();
+  machine.attach_line(nullptr);
+
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  return {run_status, modem.flash_matches_modem_code(), modem.stats(modem::Phase::Code), bit_rate,
+          wall.count()};
+}
+
+}  // namespace bench
