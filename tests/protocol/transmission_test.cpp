@@ -171,6 +171,44 @@ TEST_F(Transmission, LoaderVerdictDecidesThePhase) {
   }
 }
 
+// The PC timer: the k-th tick at k x 65536 / 1193182 s after boot.
+pc::Picos tick_time(uint64_t k) { return pc::Picos((unsigned __int128)k * 65536 * pc::kPicosPerSecond / 1193182); }
+
+// Sends the verdict so that it lands `early` before the tick that ends the
+// 108-tick verdict wait.
+class VerdictAtTheDeadline : public ModemScript {
+ public:
+  VerdictAtTheDeadline(const pc::Machine &machine, pc::Picos early) : machine_(machine), early_(early) {}
+  void receive(uint8_t byte, uint32_t rate, pc::Picos at) override {
+    ModemScript::receive(byte, rate, at);
+    if (received().size() != LoaderImageLength) return;
+    // The wait was armed as the last byte went to the UART, within the tick now running.
+    const pc::Picos deadline = tick_time(machine_.timer_ticks() + 108);
+    send({DOWNLOAD_OK}, rate, deadline - early_ - pc::byte_time(rate));
+  }
+
+ private:
+  const pc::Machine &machine_;
+  pc::Picos early_;
+};
+
+TEST_F(Transmission, VerdictInTheTickThatEndsTheWaitIsTooLate) {
+  const std::pair<pc::Picos, StatusCode> rows[] = {
+      {pc::byte_time(R), DOWNLOAD_OK},
+      {0, NOT_RESPONDING},
+  };
+  for (auto [early, status] : rows) {
+    SetUp();
+    RunFlags.verbose = 0;
+    VerdictAtTheDeadline modem(machine(), early);
+    machine().attach_line(&modem);
+
+    EXPECT_EQ(transmit_loader(), status == DOWNLOAD_OK ? 1 : 0) << early;
+    EXPECT_EQ(run_status, status) << early;
+    TearDown();
+  }
+}
+
 TEST_F(Transmission, LoaderGoesOutWholeAndInOrder) {
   modem_.after_count(LoaderImageLength, {{{20}, R}});
   testing::internal::CaptureStdout();
