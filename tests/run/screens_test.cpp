@@ -90,6 +90,7 @@ TEST_F(Screens, QuestionAnswersNoWhenInputHasEnded) {
 }
 
 TEST_F(Screens, BreakAtThePromptIsSwallowedAndTheQuestionKeepsWaiting) {
+  break_handler(on_ctrl_break);
   int idle_calls = 0;
   machine_->set_idle_hook([&](pc::Picos) {
     if (++idle_calls == 1) {
