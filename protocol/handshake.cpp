@@ -25,10 +25,12 @@ const int16_t CountryTable[1] = {0};
 
 enum { IDENT_REPLY_SIZE = 5 };
 
-bool in_table(uint8_t byte, const int16_t *table, int count) {
-  int16_t value = int8_t(byte);
-  for (int i = 0; i < count; ++i) {
-    if (table[i] == value) return true;
+// Reply bytes are compared with the tables as signed values.
+template <int N>
+bool in_table(uint8_t byte, const int16_t (&table)[N]) {
+  const int16_t value = int8_t(byte);
+  for (int16_t entry : table) {
+    if (entry == value) return true;
   }
   return false;
 }
@@ -58,6 +60,7 @@ void use_divisor(uint8_t divisor) {
 
 // Sends the query at 19200 bit/s and listens for its echo at 9600 bit/s.
 bool probe_line(void) {
+  use_divisor(QueryDivisor);
   serial_put(IdentQuery);
   SettleTicks = ProbeSettleTicks;
   while (SettleTicks != 0) {
@@ -108,9 +111,9 @@ StatusCode handshake(int16_t cmd, int16_t sel) {
   wait_for_answer(&IdentReply[0]);
 
   const uint8_t configured = PortSettings.divisor;
-  use_divisor(QueryDivisor);
   if (!probe_line()) {
     wait_until_zero(TimeoutTicks);
+    // Put back on failure too: the field is the user's setting.
     use_divisor(configured);
     return HANDSHAKE_FAILED;
   }
@@ -123,8 +126,8 @@ StatusCode handshake(int16_t cmd, int16_t sel) {
     wait_pass();
   }
 
-  if (in_table(IdentReply[2], PlatformTable, 3)) RunFlags.platform_ok = 1;
-  if (IdentReply[1] == PreferredCountry || in_table(IdentReply[1], CountryTable, 1)) {
+  if (in_table(IdentReply[2], PlatformTable)) RunFlags.platform_ok = 1;
+  if (IdentReply[1] == PreferredCountry || in_table(IdentReply[1], CountryTable)) {
     RunFlags.country_ok = 1;
   }
 
