@@ -19,8 +19,9 @@ const char EmptyCell = char(0xB0);
 const char FullBlock = char(0xDB);
 const char Backspace = char(0x08);
 
-// The largest interval that still leaves room for 50 whole intervals and a
-// short tail: 6499 for the carried 325007 bytes.
+// Leaves a tail of at least 50 bytes after the last block, which keeps the
+// count of whole intervals at 50 for any image from 5100 bytes up: 6499 for
+// the carried 325007 bytes.
 uint16_t progress_interval(const uint16_t *lengths, uint8_t count) {
   uint32_t total = 0;
   for (uint8_t c = 0; c < count; ++c) total += lengths[c];
