@@ -1,0 +1,115 @@
+// FWX.EXE as DOS loads it: one segment for code, data, BSS and stack, then
+// the image area, where the core's own CRC walk (built here as for DOS)
+// must find every byte of both images inside the block it names. DOSBox
+// does not enforce the 64 KB limit of a segment; a real 386 does.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "images/images.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes read_file(const char *path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint16_t word_at(const Bytes &bytes, size_t offset) { return uint16_t(bytes.at(offset) | bytes.at(offset + 1) << 8); }
+
+struct LoadedProgram {
+  Bytes file = read_file(FWX_DOS_EXE);
+  size_t load_module = size_t(word_at(file, 8)) * 16;
+  uint16_t entry = word_at(file, load_module);
+  uint16_t data_end = word_at(file, load_module + 2);
+  uint16_t segment_end = word_at(file, load_module + 4);
+  size_t image_area = load_module + segment_end;
+};
+
+const LoadedProgram &program() {
+  static const LoadedProgram loaded;
+  return loaded;
+}
+
+struct BlockExtent {
+  ImageRef paragraph;
+  uint16_t length;
+};
+
+std::vector<BlockExtent> blocks() {
+  std::vector<BlockExtent> result{{LoaderImage, LoaderImageLength}};
+  for (int i = 0; i < IMAGE_CHUNK_COUNT; ++i) result.push_back({ImageChunkTable.chunk[i], ImageChunkTable.length[i]});
+  return result;
+}
+
+int far_accesses_outside_their_block = 0;
+
+}  // namespace
+
+// The DOS machine's image_byte, over FWX.EXE's own image area.
+uint8_t image_byte(ImageRef block, uint16_t offset) {
+  bool inside = false;
+  for (const BlockExtent &extent : blocks()) inside |= extent.paragraph == block && offset < extent.length;
+  if (!inside) ++far_accesses_outside_their_block;
+  const size_t at = program().image_area + size_t(block) * 16 + offset;
+  return at < program().file.size() ? program().file[at] : 0;
+}
+
+namespace {
+
+TEST(DosImageArea, HeaderPutsOneSegmentBeforeTheImages) {
+  const LoadedProgram &p = program();
+  ASSERT_GT(p.file.size(), p.image_area);
+  EXPECT_EQ(p.file[0], 'M');
+  EXPECT_EQ(p.file[1], 'Z');
+  EXPECT_EQ(word_at(p.file, 4), (p.file.size() + 511) / 512);
+  EXPECT_EQ(word_at(p.file, 2), p.file.size() % 512);
+  EXPECT_EQ(word_at(p.file, 6), 0) << "no relocations";
+  EXPECT_NE(word_at(p.file, 12), 0) << "a maximum allocation of 0 loads the program high";
+  EXPECT_EQ(word_at(p.file, 14), 0);
+  EXPECT_EQ(word_at(p.file, 22), 0) << "CS = SS = the load segment";
+  EXPECT_EQ(word_at(p.file, 20), p.entry);
+  EXPECT_EQ(word_at(p.file, 16), p.segment_end) << "the stack tops the segment";
+  EXPECT_LE(p.segment_end, 0xFFF0) << "the code addresses the stack through ESP";
+  EXPECT_EQ(p.segment_end % 16, 0);
+  EXPECT_LE(p.data_end, 40 * 1024) << "code and data";
+  EXPECT_LT(p.file.size() - p.load_module + 256, 560u * 1024) << "must load in conventional memory";
+}
+
+TEST(DosImageArea, EveryBlockLiesInItsOwnSegmentWithoutOverlap) {
+  const std::vector<BlockExtent> extents = blocks();
+  const size_t area_size = program().file.size() - program().image_area;
+  size_t next_free = 0;
+  for (const BlockExtent &extent : extents) {
+    const size_t start = size_t(extent.paragraph) * 16;
+    EXPECT_GE(start, next_free) << "paragraph " << extent.paragraph;
+    EXPECT_GT(extent.length, 0);
+    EXPECT_LE(start + extent.length, area_size);
+    next_free = start + extent.length;
+  }
+}
+
+TEST(DosImageArea, CrcWalkReadsBothImagesExactlyFromTheirBlocks) {
+  far_accesses_outside_their_block = 0;
+  EXPECT_EQ(image_crc(), ExpectedImageCrc);
+  EXPECT_EQ(far_accesses_outside_their_block, 0);
+
+  Bytes modem_code, loader;
+  for (int i = 0; i < IMAGE_CHUNK_COUNT; ++i) {
+    for (uint16_t offset = 0; offset < ImageChunkTable.length[i]; ++offset) {
+      modem_code.push_back(image_byte(ImageChunkTable.chunk[i], offset));
+    }
+  }
+  for (uint16_t offset = 0; offset < LoaderImageLength; ++offset) loader.push_back(image_byte(LoaderImage, offset));
+  EXPECT_EQ(modem_code, read_file(FWX_MODEM_CODE_IMG));
+  EXPECT_EQ(loader, read_file(FWX_LOADER_IMG));
+  EXPECT_EQ(far_accesses_outside_their_block, 0);
+}
+
+}  // namespace
