@@ -1,29 +1,36 @@
-// Line efficiency of the modem-code phase with the modem never holding the
-// flow, and the wall time of a whole download in virtual time.
+// Line efficiency of the modem-code phase, with the modem never holding the
+// flow and with its own flow control, and the wall time of a whole download
+// in virtual time.
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "bench/line/virtual_download.h"
 #include "modem/scenario.h"
 
 int main() {
-  const modem::ScenarioParse steady = modem::parse_scenario("flow=off");
-  if (!steady.ok()) return 2;
-
-  std::printf("modem-code phase, flow=off\n");
-  std::printf("%8s %10s %12s %12s %10s %10s\n", "bit/s", "bytes", "line s", "phase s", "idle ms", "efficiency");
-  for (uint32_t rate : {9600u, 57600u, 115200u}) {
-    const bench::DownloadResult r = bench::virtual_download(steady.scenario, rate);
+  std::printf("modem-code phase\n");
+  std::printf("%8s %8s %10s %12s %12s %10s %10s\n", "flow", "bit/s", "bytes", "line s", "phase s", "idle ms",
+              "efficiency");
+  const std::pair<const char *, uint32_t> runs[] = {
+      {"flow=off", 9600}, {"flow=off", 57600}, {"flow=off", 115200}, {"", 57600}, {"", 115200}};
+  for (auto [scenario, rate] : runs) {
+    const modem::ScenarioParse parse = modem::parse_scenario(scenario);
+    if (!parse.ok()) return 2;
+    const bench::DownloadResult r = bench::virtual_download(parse.scenario, rate);
     if (r.status != 20 || !r.flash_matches) {
       std::printf("%8u download failed: status %d\n", rate, int(r.status));
       return 1;
     }
     // From the start bit of the first byte to the stop bit of the last.
-    const double phase = double(r.code.last_byte - r.code.first_byte + pc::byte_time(rate)) / pc::kPicosPerSecond;
-    const double line = double(r.code.image_bytes) * 10 / rate;
-    std::printf("%8u %10llu %12.3f %12.3f %10.3f %10.6f\n", rate, (unsigned long long)r.code.image_bytes, line,
-                phase, (phase - line) * 1000, line / phase);
+    const pc::Picos byte_time = pc::byte_time(rate);
+    const pc::Picos phase = r.code.last_byte - r.code.first_byte + byte_time;
+    const pc::Picos line = r.code.image_bytes * byte_time;
+    const double seconds = double(pc::kPicosPerSecond);
+    std::printf("%8s %8u %10llu %12.3f %12.3f %10.3f %10.6f\n", *scenario ? "off" : "on", rate,
+                (unsigned long long)r.code.image_bytes, line / seconds, phase / seconds,
+                (phase - line) / seconds * 1000, double(line) / double(phase));
   }
 
   const modem::ScenarioParse healthy = modem::parse_scenario("");
