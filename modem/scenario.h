@@ -48,8 +48,8 @@ struct PhaseScenario {
   uint32_t noise_ppm = 0;
   uint64_t seed = 1;
   uint32_t chatter_ticks = 0;
-  // The receive side takes one byte per `pace` byte times at the slowest
-  // (for peers such as DOSBox whose timing is loose).
+  // During a record stream the receive side takes one byte per `pace` byte
+  // times at the slowest (for peers such as DOSBox whose timing is loose).
   double pace = 1.0;
 };
 

@@ -113,6 +113,23 @@ TEST(ModemDownload, XoffIsHeldForTheScenarioTicks) {
   EXPECT_LT(line.longest_stop(), 51 * kTick);
 }
 
+TEST(ModemDownload, AStreamThatEndsWhileXoffIsHeldReleasesTheLine) {
+  modem::Modem modem(scenario("loader.xoff=200@6187"));
+  Downloader line(modem);
+  ASSERT_EQ(line.find_modem(LoaderCommand, LoaderGuard), ERASE_COMPLETE);
+  EXPECT_EQ(line.stream(loader()), DOWNLOAD_OK);
+  line.wait(kTick);
+  EXPECT_FALSE(line.stopped());
+}
+
+TEST(ModemDownload, BytesPastAFullBufferAreLostAndTheRecordFails) {
+  modem::Modem modem;
+  Downloader line(modem, 115200);
+  line.obey_xoff = false;
+  EXPECT_EQ(line.download(loader(), code()), BAD_LINE_CHECKSUM);
+  EXPECT_GT(line.xoffs(), 0);
+}
+
 TEST(ModemDownload, ABadRecordIsReportedAsSoonAsItCompletes) {
   std::vector<uint8_t> bad = loader();
   size_t start = record_start(bad, 40);

@@ -136,13 +136,16 @@ class Downloader final : public pc::LineSink {
     honour_ = true;
     for (uint8_t byte : image) {
       if (!received_.empty()) return next(0).value();
-      if (stopped_ && !wait_for_xon()) return NOT_RESPONDING;
+      if (stopped_ && obey_xoff && !wait_for_xon()) return NOT_RESPONDING;
       send(byte);
     }
     return next(108 * kTick).value_or(NOT_RESPONDING);
   }
 
+  bool obey_xoff = true;
+
   Picos now() const { return now_; }
+  bool stopped() const { return stopped_; }
   const std::vector<Heard> &log() const { return log_; }
   int xoffs() const { return xoffs_; }
   Picos longest_stop() const { return longest_stop_; }
