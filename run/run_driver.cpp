@@ -6,6 +6,7 @@
 #include "protocol/handshake.h"
 #include "protocol/modem_constants.h"
 #include "protocol/transmission.h"
+#include "protocol/waits.h"
 #include "run/command_line.h"
 #include "run/maker.h"
 #include "run/settings.h"
@@ -22,15 +23,11 @@ const uint16_t StartupDelayTicks = 12;
 // success: a batch file must never read such a run as a good flash.
 const int UnknownOutcomeExitCode = 31;
 
-void wait_for_zero(volatile uint16_t &counter) {
-  while (counter != 0) wait_pass();
-}
-
 void run_download(void) {
   keyboard_lock();
   serial_open();
   IdleTicks = StartupDelayTicks;
-  wait_for_zero(IdleTicks);
+  wait_until_zero(IdleTicks);
 
   if (find_modem(LoaderCommand, 1) == 1 && transmit_loader() == 1 && wait_modem_reset() == 1 &&
       find_modem(ModemCodeCommand, 2) == 1) {
