@@ -1,4 +1,4 @@
-// The modem-code transmission and its progress bar, over the carried image.
+// The progress bar of the modem-code transmission, over the carried image.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -118,6 +118,17 @@ TEST_F(ModemCode, BarOnTheConsoleIsFilledCellByCell) {
   for (int column = 0; column < 26; ++column) next += char(machine().cell(column, bar_row + 1).character);
   EXPECT_EQ(next, "  Modem Calculating CRC...");
   EXPECT_FALSE(machine().cursor_visible());
+}
+
+TEST_F(ModemCode, LoaderDrawsNoBlocks) {
+  modem_.after_count(LoaderImageLength, {{{20}, kConfiguredRate}});
+  int16_t result;
+  {
+    StdoutOnTerminal terminal;
+    result = transmit_loader();
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(blocks_on_console(machine()), 0);
 }
 
 TEST_F(ModemCode, QuietRunDrawsNothing) {
