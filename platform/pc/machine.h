@@ -68,6 +68,8 @@ class Machine {
   // `max_wait` (kNever: until some arrives), feeding it into the machine.
   // Called on every wait pass of the real clock that has time to spare, and
   // on either clock when the core waits for a key and none is buffered.
+  // Without a hook the virtual clock has no source of keys: a key read that
+  // finds the buffer empty answers 'N', as after end_of_key_input().
   virtual void set_idle_hook(std::function<void(Picos max_wait)> hook) = 0;
   // No key will ever come again (standard input has ended): a key read that
   // finds the buffer empty then answers 'N'.
