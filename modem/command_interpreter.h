@@ -3,6 +3,7 @@
 #ifndef FWX_MODEM_COMMAND_INTERPRETER_H
 #define FWX_MODEM_COMMAND_INTERPRETER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
