@@ -21,18 +21,24 @@ Bytes bytes_of(const std::string &text) { return {text.begin(), text.end()}; }
 
 class ConfigFile : public ProtocolTest {
  protected:
+  // Each case runs in a fresh directory of its own.
   void SetUp() override {
     ProtocolTest::SetUp();
     RunFlags.honour_xon_xoff = 1;
     run_status = DOWNLOAD_OK;
-    home_ = std::filesystem::current_path();
+    leave_directory();
     directory_ = scratch_directory();
     std::filesystem::current_path(directory_);
   }
   void TearDown() override {
+    leave_directory();
+    ProtocolTest::TearDown();
+  }
+  void leave_directory() {
+    if (directory_.empty()) return;
     std::filesystem::current_path(home_);
     std::filesystem::remove_all(directory_);
-    ProtocolTest::TearDown();
+    directory_.clear();
   }
   void write_file(const std::string &content) {
     std::ofstream(directory_ + "/klv.cfg", std::ios::binary) << content;
@@ -49,7 +55,7 @@ class ConfigFile : public ProtocolTest {
   // The tick count when the modem had received `count` bytes.
   uint64_t tick_of_byte(size_t count) const { return modem_.received().at(count - 1).at / kTickTime; }
 
-  std::filesystem::path home_;
+  const std::filesystem::path home_ = std::filesystem::current_path();
   std::string directory_;
   uint64_t start_ = 0, took_ = 0;
 };

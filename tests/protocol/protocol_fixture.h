@@ -23,9 +23,9 @@ constexpr uint32_t kConfiguredRate = 57600;
 
 // What the scripted modem answers in one handshake.
 struct Identity {
-  std::vector<uint8_t> before_answer;             // sent ahead of the answer
+  std::vector<uint8_t> before_answer = {};        // sent ahead of the answer
   std::optional<uint8_t> answer = AnswerSet[0];  // none: the modem stays silent
-  std::vector<uint8_t> during_settle;             // right after the query
+  std::vector<uint8_t> during_settle = {};        // right after the query
   std::vector<uint8_t> echo = {IdentQuery};       // at 9600 bit/s once the settle period is over
   std::vector<uint8_t> ident = {0xE2, 13, 0, 7};
   std::vector<uint8_t> status = {21, 22};  // after the command and its guard
