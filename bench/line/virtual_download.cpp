@@ -28,12 +28,16 @@ void reset_core(uint32_t bit_rate) {
   RunFlags.honour_xon_xoff = 0;
   RunFlags.platform_ok = 0;
   RunFlags.country_ok = 0;
-  TxRing.head = TxRing.tail = 0;
-  RxRing.head = RxRing.tail = 0;
+  TxRing.head = 0;
+  TxRing.tail = 0;
+  RxRing.head = 0;
+  RxRing.tail = 0;
   tx_busy = 0;
   xoff_received = 0;
   rx_overruns = 0;
-  TimeoutTicks = SettleTicks = IdleTicks = 0;
+  TimeoutTicks = 0;
+  SettleTicks = 0;
+  IdleTicks = 0;
 }
 
 // The program's own lines go nowhere while the figures are being made.
