@@ -15,7 +15,7 @@ void DescriptorLine::line_state(uint32_t bit_rate, bool dtr, bool rts, pc::Picos
 
 void DescriptorLine::advance(pc::Picos now, pc::LineSink &sink) {
   wire_.flush(now);
-  wire_.pump(now);
+  pump(now);
   uint8_t byte;
   pc::Picos at;
   while (wire_.take(now, byte, at)) sink.arrive(byte, wire_.rate(), at);

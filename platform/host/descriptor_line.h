@@ -21,7 +21,7 @@ class DescriptorLine : public pc::Peer {
   int wake_fd() const override { return wire_.fd(); }
 
   // Takes in what the descriptor holds; the idle hook calls it when woken.
-  void pump(pc::Picos now) { wire_.pump(now); }
+  void pump(pc::Picos now) { wire_.pump(now, wire_.rate()); }
 
  private:
   Wire wire_;

@@ -1,6 +1,5 @@
 // fwx-modem: the simulated Kelvane modem on a real line, in real time, for
 // rehearsing fwx (or a batch file around it) without hardware.
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "platform/host/pty_link.h"
 #include "platform/host/serial_device.h"
 #include "platform/host/tcp_socket.h"
+#include "platform/host/wait_readable.h"
 #include "platform/host/wire.h"
 
 namespace {
@@ -58,6 +58,9 @@ Options parse_options(int argc, char **argv) {
   if (lines != 1) usage_error("give exactly one of --pty, --listen, --device");
   return options;
 }
+
+// The fastest rate of the line, the spacing of bytes when nothing tells the rate.
+constexpr uint32_t kFastestRate = 115200;
 
 pc::Picos monotonic_now() {
   static const auto start = std::chrono::steady_clock::now();
@@ -115,12 +118,13 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
   PhaseReporter reporter;
   while (!wire.dropped()) {
     const pc::Picos now = monotonic_now();
-    // The pty carries the rate the other side set; elsewhere take the rate
-    // the modem expects, since nothing tells.
+    // The pty carries the rate the other side set; a TCP peer carries none,
+    // so its bytes are taken at the rate the modem expects, as they come.
     uint32_t rate = kind == host::WireKind::PtyMaster ? host::serial_device_rate(wire.fd()) : 0;
+    const uint32_t spacing = rate ? rate : kFastestRate;
     if (rate == 0) rate = modem.listen_rate();
     if (kind == host::WireKind::SerialDevice) wire.set_rate(rate);
-    wire.pump(now);
+    wire.pump(now, kind == host::WireKind::SerialDevice ? rate : spacing);
     uint8_t byte;
     pc::Picos at;
     while (wire.take(now, byte, at)) {
@@ -131,14 +135,10 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     wire.flush(now);
     reporter.check(modem, false);
 
+    // Woken at least once a second, to notice a pty the other side closed.
     const pc::Picos next = std::min(modem.next_event(), wire.next_event());
-    timespec limit{};
-    const pc::Picos wait = next == pc::kNever ? pc::kPicosPerSecond : next > now ? next - now : 0;
-    const pc::Picos nanos = std::min(wait, pc::kPicosPerSecond) / 1000;
-    limit.tv_sec = time_t(nanos / 1'000'000'000);
-    limit.tv_nsec = long(nanos % 1'000'000'000);
-    pollfd readable{wire.fd(), POLLIN, 0};
-    ppoll(&readable, wire.fd() >= 0 ? 1 : 0, &limit, nullptr);
+    const pc::Picos wait = next > now ? next - now : 0;
+    host::wait_readable({wire.fd()}, std::min(wait, pc::kPicosPerSecond));
   }
   reporter.check(modem, true);
 }

@@ -74,9 +74,9 @@ void Wire::flush(pc::Picos now) {
   }
 }
 
-void Wire::pump(pc::Picos now) {
+void Wire::pump(pc::Picos now, uint32_t bit_rate) {
   if (dropped_) return;
-  const pc::Picos character = pc::byte_time(rate_);
+  const pc::Picos character = pc::byte_time(bit_rate);
   uint8_t buffer[256];
   for (;;) {
     const ssize_t count = read(fd_, buffer, sizeof buffer);

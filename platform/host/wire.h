@@ -39,8 +39,9 @@ class Wire {
   void send(uint8_t byte, pc::Picos now);
   // Writes what is due by `now`.
   void flush(pc::Picos now);
-  // Reads what the kernel holds, stamping each byte.
-  void pump(pc::Picos now);
+  // Reads what the kernel holds, stamping each byte a character time at
+  // `bit_rate` after the one before.
+  void pump(pc::Picos now, uint32_t bit_rate);
   // The next byte read whose time has come.
   bool take(pc::Picos now, uint8_t &byte, pc::Picos &at);
   // Earliest time flush or take has work; kNever when idle.

@@ -59,7 +59,7 @@ TEST_F(WireTest, SendsOneByteACharacterTime) {
 
 TEST_F(WireTest, BytesReadTogetherArriveACharacterTimeApart) {
   ASSERT_EQ(write(far_, "\x06\x51\xE2", 3), 3);
-  wire_->pump(start_);
+  wire_->pump(start_, 9600);
   uint8_t byte = 0;
   pc::Picos at = 0;
   ASSERT_TRUE(wire_->take(start_, byte, at));
@@ -79,7 +79,7 @@ TEST_F(WireTest, AClosedFarEndDropsTheLineLikeASilentModem) {
   wire_->send('T', start_);
   close(far_);
   far_ = -1;
-  wire_->pump(start_);
+  wire_->pump(start_, 9600);
   EXPECT_TRUE(wire_->dropped());
   EXPECT_EQ(wire_->fd(), -1);
   // What was still to send is gone; nothing more is due.

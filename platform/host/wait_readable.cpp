@@ -1,0 +1,41 @@
+#include "platform/host/wait_readable.h"
+
+#include <poll.h>
+#include <sys/prctl.h>
+
+#include <ctime>
+
+namespace host {
+
+unsigned wait_readable(std::initializer_list<int> fds, pc::Picos max_wait) {
+  // The kernel's default slack of 50 us would stretch every character time.
+  static const bool sharpened = prctl(PR_SET_TIMERSLACK, 1UL) == 0;
+  (void)sharpened;
+
+  pollfd waiting[4];
+  unsigned entry_of[4];
+  nfds_t count = 0;
+  unsigned entry = 0;
+  for (int fd : fds) {
+    if (fd >= 0 && count < 4) {
+      entry_of[count] = entry;
+      waiting[count++] = {fd, POLLIN, 0};
+    }
+    ++entry;
+  }
+  if (count == 0 && max_wait == pc::kNever) return 0;
+
+  timespec limit{};
+  if (max_wait != pc::kNever) {
+    const pc::Picos nanos = max_wait / 1000;
+    limit.tv_sec = time_t(nanos / 1'000'000'000);
+    limit.tv_nsec = long(nanos % 1'000'000'000);
+  }
+  if (ppoll(waiting, count, max_wait == pc::kNever ? nullptr : &limit, nullptr) <= 0) return 0;
+  unsigned ready = 0;
+  for (nfds_t i = 0; i < count; ++i)
+    if (waiting[i].revents) ready |= 1u << entry_of[i];
+  return ready;
+}
+
+}  // namespace host
