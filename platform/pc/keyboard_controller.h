@@ -20,7 +20,6 @@ class KeyboardController {
   void press(uint8_t scan_code);  // a code from the keyboard
   uint8_t read_data();
   uint8_t read_status() const { return 0x14 | (full_ ? 0x01 : 0x00); }
-  bool holds_codes() const { return full_; }
 
  private:
   void load(uint8_t code);

@@ -28,6 +28,16 @@ struct UartPlacement {
 // The four standard COM ports, all on the one line.
 std::vector<UartPlacement> standard_com_ports();
 
+// What the program last wrote to a UART's control registers.
+struct UartRegisters {
+  uint8_t ier;
+  uint8_t fcr;
+  uint8_t lcr;
+  uint8_t mcr;
+  uint16_t divisor;
+  bool operator==(const UartRegisters &) const = default;
+};
+
 struct Cell {
   uint8_t character;  // code page 437
   uint8_t attribute;
@@ -85,6 +95,8 @@ class Machine {
   virtual FarAddress bios_handler_address(uint8_t vector) const = 0;
   virtual uint64_t eoi_count() const = 0;
   virtual bool break_checking_on() const = 0;  // as the program last set it
+  // Read without the side effects of port reads; FCR is write-only on the chip.
+  virtual UartRegisters uart_registers(uint16_t base) const = 0;
 
   // A far address of its own for a host function, so a test can put its own
   // interrupt routine into the vector table; the same function, the same address.

@@ -87,6 +87,15 @@ FarAddress PcMachine::host_routine(void (*routine)()) {
   return {uint16_t(kHostSpacing * (index + 1)), kHostSegment};
 }
 
+UartRegisters PcMachine::uart_registers(uint16_t base) const {
+  for (const auto &uart : uarts_) {
+    if (uart->base() == base)
+      return {uart->ier(), uart->fcr(), uart->lcr(), uart->mcr(), uart->divisor()};
+  }
+  std::fprintf(stderr, "emulated PC: no UART at %04X\n", base);
+  std::abort();
+}
+
 // ---- bus -------------------------------------------------------------------
 
 uint8_t PcMachine::port_in(uint16_t port) {

@@ -60,6 +60,7 @@ class PcMachine final : public Machine, private LineSink {
   FarAddress bios_handler_address(uint8_t vector) const override;
   uint64_t eoi_count() const override { return pic_.eoi_count(); }
   bool break_checking_on() const override { return break_checking_; }
+  UartRegisters uart_registers(uint16_t base) const override;
   FarAddress host_routine(void (*routine)()) override;
   void type_key(uint8_t ascii) override;
   void type_ctrl_break() override;

@@ -33,7 +33,6 @@ class Pic8259 {
   void acknowledge(int irq);
 
   uint8_t mask() const { return mask_; }
-  uint8_t requests() const { return irr_; }
   uint8_t in_service() const { return isr_; }
   uint64_t eoi_count() const { return eoi_count_; }
 

@@ -94,6 +94,15 @@ TEST_F(UartTest, DivisorLatchSetsTheRateAndHidesRbrThrAndIer) {
   EXPECT_EQ(peer_.received()[0].at, pc::byte_time(19200));
 }
 
+TEST_F(UartTest, RegistersCanBeInspectedWithoutSideEffects) {
+  out(IER, 0x03);
+  out(2, 0xC1);  // FCR: asks for FIFOs, which an 8250 does not have
+  set_divisor(2);
+  out(MCR, 0x0B);
+  EXPECT_EQ(machine().uart_registers(kBase), (pc::UartRegisters{0x03, 0xC1, 0x03, 0x0B, 2}));
+  EXPECT_EQ(in(IIR), 0x02) << "THR empty still pending, and no FIFO bits in IIR";
+}
+
 TEST_F(UartTest, LineStateFollowsDtrAndRts) {
   out(MCR, 0x0B);
   ASSERT_EQ(peer_.line_states().size(), 1u);
