@@ -27,28 +27,6 @@ namespace fwx_test {
 
 constexpr uint32_t kRateAtDivisor2 = 57600;
 
-struct UartRegisters {
-  uint8_t ier, lcr, mcr, dll, dlm;
-  bool operator==(const UartRegisters &) const = default;
-};
-
-// Reads back what the driver programmed, through DLAB for the divisor latch,
-// and leaves the UART as found.
-inline UartRegisters read_uart(uint16_t base) {
-  bool enabled = interrupts_enabled();
-  interrupts_disable();
-  UartRegisters r{};
-  r.ier = port_in(base + 1);
-  r.lcr = port_in(base + 3);
-  r.mcr = port_in(base + 4);
-  port_out(base + 3, r.lcr | 0x80);
-  r.dll = port_in(base + 0);
-  r.dlm = port_in(base + 1);
-  port_out(base + 3, r.lcr);
-  interrupts_restore(enabled);
-  return r;
-}
-
 class SerialTest : public ::testing::Test {
  protected:
   void SetUp() override { boot({{0x2F8, 3}}); }

@@ -51,8 +51,8 @@ TEST_P(SerialOpenClose, HooksUnmasksProgramsAndPutsEverythingBack) {
   EXPECT_EQ(machine().vector(c.vector), routine_address(ROUTINE_SERIAL));
   EXPECT_EQ(machine().vector(kTickVector), routine_address(ROUTINE_TICK));
   EXPECT_EQ(machine().pic_mask(), c.mask_before & ~bit);
-  const UartRegisters opened = read_uart(c.base);
-  EXPECT_EQ(opened, (UartRegisters{0x03, 0x03, 0x0B, c.divisor, 0x00}));
+  const pc::UartRegisters opened = machine().uart_registers(c.base);
+  EXPECT_EQ(opened, (pc::UartRegisters{0x03, 0x00, 0x03, 0x0B, c.divisor}));
 
   // The IRQ really reaches serial_isr.
   peer_.send({0x5A}, 115200 / c.divisor, machine().now());
@@ -67,7 +67,7 @@ TEST_P(SerialOpenClose, HooksUnmasksProgramsAndPutsEverythingBack) {
   EXPECT_EQ(machine().vector(c.vector), irq_before);
   EXPECT_EQ(machine().vector(kTickVector), tick_before);
   EXPECT_EQ(machine().pic_mask(), c.mask_before | bit);
-  EXPECT_EQ(read_uart(c.base), opened);
+  EXPECT_EQ(machine().uart_registers(c.base), opened);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, SerialOpenClose,
@@ -105,7 +105,7 @@ TEST_P(SetDivisor, KeepsLineFormatAndInterruptStateAndSetsTheRate) {
 
   EXPECT_EQ(interrupts_enabled(), c.interrupts_on);
   interrupts_enable();
-  EXPECT_EQ(read_uart(0x2F8), (UartRegisters{0x03, 0x1B, 0x0B, c.divisor, 0x00}));
+  EXPECT_EQ(machine().uart_registers(0x2F8), (pc::UartRegisters{0x03, 0x00, 0x1B, 0x0B, c.divisor}));
 
   port_out(lcr, 0x03);
   EXPECT_EQ(serial_put('U'), -1);
