@@ -54,7 +54,9 @@ bool serial_device_make_raw(int fd) {
   line.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB | CRTSCTS);
   line.c_cflag |= CS8 | CREAD | CLOCAL;
   line.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
-  line.c_cc[VMIN] = 0;
+  // With VMIN 0 an empty read returns 0, which would look like a hang-up;
+  // with 1 it fails with EAGAIN on the non-blocking descriptor instead.
+  line.c_cc[VMIN] = 1;
   line.c_cc[VTIME] = 0;
   return tcsetattr(fd, TCSANOW, &line) == 0;
 }
