@@ -1,6 +1,7 @@
 #include "dosbox_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@ namespace {
 
 const char ErrorlevelBatch[] = "ERRLEVEL.BAT";
 const auto DosboxTimeLimit = std::chrono::minutes(5);
+const auto ModemEndLimit = std::chrono::seconds(10);
 
 pid_t spawn(const std::vector<std::string> &arguments, const posix_spawn_file_actions_t *actions,
             char *const *environment) {
@@ -138,8 +140,19 @@ ModemPeer::~ModemPeer() {
 }
 
 int ModemPeer::finish(std::string &output) {
+  // The modem ends once the line drops; one that does not is stopped.
+  const auto deadline = std::chrono::steady_clock::now() + ModemEndLimit;
+  const int fd = fileno(output_);
   char buffer[512];
-  for (size_t count; (count = std::fread(buffer, 1, sizeof buffer, output_)) != 0;) output.append(buffer, count);
+  for (;;) {
+    pollfd readable{fd, POLLIN, 0};
+    if (std::chrono::steady_clock::now() > deadline || poll(&readable, 1, 100) < 0) break;
+    if (!(readable.revents & (POLLIN | POLLHUP))) continue;
+    ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count <= 0) break;
+    output.append(buffer, size_t(count));
+  }
+  kill(pid_, SIGTERM);
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;

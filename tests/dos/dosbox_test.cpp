@@ -123,10 +123,11 @@ TEST_F(Dosbox, VerboseRunAnsweredYesFillsTheBarWithFiftyBlocks) {
   EXPECT_EQ(session.read("RC.TXT"), "0\r\n");
 }
 
+// The modem needs 2.5 s to restart into its new code before the second run.
 TEST_F(Dosbox, TwoRunsInOneSessionSucceedAndLeaveVectorsAndMaskAsTheyWere) {
   ModemPeer modem(FWX_MODEM_PROGRAM, "");
-  Session session({FWX_DOS_EXE, DOS_VECTORS_EXE});
-  session.run({"VECTORS > BEFORE.TXT", "FWX /q > OUT1.TXT", record_errorlevel("RC1.TXT"),
+  Session session({FWX_DOS_EXE, DOS_VECTORS_EXE, DOS_DELAY_EXE});
+  session.run({"VECTORS > BEFORE.TXT", "FWX /q > OUT1.TXT", record_errorlevel("RC1.TXT"), "DELAY 73",
                "FWX /q > OUT2.TXT", record_errorlevel("RC2.TXT"), "VECTORS > AFTER.TXT"},
               &modem);
   int modem_exit = -1;
