@@ -1,0 +1,193 @@
+// fwx against fwx-modem on real lines (a pty and TCP on 127.0.0.1) on the
+// real clock, and lines that cannot be opened.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+const std::vector<std::string> kQuietFast = {"/q", "/b=115200"};
+
+const std::string kQuietDownload =
+    "  Looking for modem...\n"
+    "  Waiting for modem to reset...\n"
+    "  Looking for modem...\n"
+    "  Modem reports successful download!\n";
+
+// fwx-modem in the background: its first line says where it serves; what
+// it prints afterwards is collected when it ends.
+class ModemProgram {
+ public:
+  ModemProgram(const std::vector<std::string> &arguments) {
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char *> argv{const_cast<char *>(FWX_MODEM_PROGRAM)};
+      for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(FWX_MODEM_PROGRAM, argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    out_ = out[0];
+    first_line_ = read_until("\n", 5000);
+  }
+  ~ModemProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+  }
+
+  const std::string &first_line() const { return first_line_; }
+
+  // Waits for it to end; its output after the first line and its exit code.
+  std::pair<std::string, int> finish(int timeout_ms = 10000) {
+    std::string rest = read_until("", timeout_ms);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return {rest, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  }
+
+ private:
+  // Reads until `end` is seen (empty: until the output closes).
+  std::string read_until(const std::string &end, int timeout_ms) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (end.empty() || text.find(end) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd readable{out_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&readable, 1, int(left.count())) <= 0) break;
+      char c;
+      if (read(out_, &c, 1) != 1) break;
+      text += c;
+    }
+    return text;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string first_line_;
+};
+
+std::string listening_port(const std::string &line) {
+  const size_t colon = line.rfind(':');
+  return colon == std::string::npos ? "" : line.substr(colon + 1, line.find('\n') - colon - 1);
+}
+
+fwx_test::ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments) {
+  fwx_test::ProgramOptions options;
+  options.environment = {{"FWX_LINE", line}};
+  options.timeout_seconds = 120;
+  return fwx_test::run_program(FWX_PROGRAM, arguments, options);
+}
+
+struct Session {
+  std::string line;  // FWX_LINE for fwx
+  std::unique_ptr<ModemProgram> modem;
+};
+
+Session over_pty(const std::string &scenario) {
+  const std::string link = fwx_test::scratch_directory() + "/modem";
+  Session session{link, std::make_unique<ModemProgram>(std::vector<std::string>{
+                            "--pty", link, "--scenario", scenario})};
+  EXPECT_NE(session.modem->first_line().find(link), std::string::npos);
+  return session;
+}
+
+Session over_tcp(const std::string &scenario) {
+  auto modem = std::make_unique<ModemProgram>(
+      std::vector<std::string>{"--listen", "127.0.0.1:0", "--scenario", scenario});
+  const std::string port = listening_port(modem->first_line());
+  EXPECT_FALSE(port.empty()) << modem->first_line();
+  return {"tcp:127.0.0.1:" + port, std::move(modem)};
+}
+
+using SessionMaker = Session (*)(const std::string &);
+
+class RealLine : public testing::TestWithParam<SessionMaker> {};
+
+TEST_P(RealLine, FullDownloadLeavesTheModemFlashVerified) {
+  Session session = GetParam()("");
+  const auto run = fwx_on(session.line, kQuietFast);
+  EXPECT_EQ(run.output, kQuietDownload);
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  const auto [report, code] = session.modem->finish();
+  EXPECT_NE(report.find("loader: 6187 bytes received"), std::string::npos) << report;
+  EXPECT_NE(report.find("verdict 20\nflash holds exactly the carried modem code\n"), std::string::npos)
+      << report;
+  EXPECT_EQ(code, 0);
+}
+
+TEST_P(RealLine, ModemErrorAfterTheCommandEndsTheRunWithItsCode) {
+  Session session = GetParam()("loader.status2=27");
+  const auto run = fwx_on(session.line, kQuietFast);
+  EXPECT_EQ(run.output, "  Looking for modem...\n  ERROR(27) Modem reports block erase error\n");
+  EXPECT_EQ(run.exit_code, 27);
+  const auto [report, code] = session.modem->finish();
+  EXPECT_NE(report.find("flash does not hold the carried modem code"), std::string::npos) << report;
+  EXPECT_EQ(code, 1);
+}
+
+TEST_P(RealLine, BadLoaderVerdictEndsTheRunWithItsCode) {
+  Session session = GetParam()("loader.verdict=25");
+  const auto run = fwx_on(session.line, kQuietFast);
+  EXPECT_EQ(run.output, "  Looking for modem...\n  ERROR(25) Modem reports bad CRC\n");
+  EXPECT_EQ(run.exit_code, 25);
+  const auto [report, code] = session.modem->finish();
+  EXPECT_NE(report.find("loader: 6187 bytes received"), std::string::npos) << report;
+  EXPECT_NE(report.find("verdict 25"), std::string::npos) << report;
+  EXPECT_EQ(code, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RealLine, testing::Values(&over_pty, &over_tcp),
+                         [](const auto &info) { return info.index == 0 ? "Pty" : "Tcp"; });
+
+TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
+  const std::pair<std::string, std::string> cases[] = {
+      {fwx_test::scratch_directory() + "/ttyUSB9", "No such file or directory"},
+      {"/dev/null", "not a serial device"},
+      {"tcp:127.0.0.1:1", "Connection refused"},
+      {"tcp:nowhere", "tcp:HOST:PORT"},
+  };
+  for (const auto &[line, reason] : cases) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto run = fwx_on(line, kQuietFast);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << line;
+    EXPECT_EQ(run.exit_code, 2) << line;
+    EXPECT_EQ(run.output, "") << line;
+    EXPECT_NE(run.errors.find("cannot open line " + line + ": "), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(reason), std::string::npos) << run.errors;
+  }
+}
+
+TEST(ModemProgramUsage, MistakesAreExplainedWithExitCodeTwo) {
+  const std::vector<std::string> cases[] = {
+      {}, {"--pty"}, {"--listen", "nowhere"}, {"--pty", "a", "--listen", "127.0.0.1:0"},
+      {"--frobnicate", "1"}, {"--listen", "127.0.0.1:0", "--scenario", "bogus=1"},
+  };
+  for (const auto &arguments : cases) {
+    const auto run = fwx_test::run_program(FWX_MODEM_PROGRAM, arguments);
+    EXPECT_EQ(run.exit_code, 2) << testing::PrintToString(arguments);
+    EXPECT_NE(run.errors.find("fwx-modem: "), std::string::npos) << run.errors;
+  }
+}
+
+}  // namespace

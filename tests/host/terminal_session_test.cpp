@@ -1,0 +1,92 @@
+// fwx in a real terminal (tmux): the settings screen, the keys it ignores,
+// the answer N, and the terminal handed back as it was.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+std::string shell_output(const std::string &command) {
+  std::string text;
+  if (FILE *pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    pclose(pipe);
+  }
+  return text;
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class TmuxSession {
+ public:
+  // Runs `command` in a shell in a new 100 x 30 tmux session of its own.
+  explicit TmuxSession(const std::string &command)
+      : server_("fwx-host-test-" + std::to_string(getpid())) {
+    std::system((tmux() + " new-session -d -x 100 -y 30 '" + command + "'").c_str());
+  }
+  ~TmuxSession() { std::system((tmux() + " kill-server 2>/dev/null").c_str()); }
+
+  std::string screen() const { return shell_output(tmux() + " capture-pane -p"); }
+  void keys(const std::string &keys) const { std::system((tmux() + " send-keys " + keys).c_str()); }
+
+  // Polls the screen until `text` shows, for at most ten seconds.
+  bool shows(const std::string &text) const {
+    for (int i = 0; i < 200; ++i) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string tmux() const { return "tmux -L " + server_; }
+  std::string server_;
+};
+
+TEST(TerminalSession, SettingsScreenIgnoresOtherKeysAndNAborts) {
+  const std::string scratch = fwx_test::scratch_directory();
+  const std::string command = "stty -a > " + scratch + "/before; FWX_CLOCK=virtual " FWX_PROGRAM
+                              "; echo EXIT=$?; stty -a > " + scratch + "/after; sleep 60";
+  TmuxSession session(command);
+  // capture-pane drops trailing blanks.
+  ASSERT_TRUE(session.shows("DOWNLOAD USING THESE SETTINGS? (Y/N) :")) << session.screen();
+  const std::string asked = session.screen();
+  EXPECT_NE(asked.find("Kelvane Modem Software Downloader"), std::string::npos);
+  EXPECT_NE(asked.find("  COM Port   : 2\n  IRQ Number : 3\n  Base Addr  : 0x2F8\n"
+                       "  Bit Rate   : 57600 bps\n"),
+            std::string::npos)
+      << asked;
+
+  session.keys("x Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(session.screen(), asked);
+
+  session.keys("n");
+  ASSERT_TRUE(session.shows("EXIT=")) << session.screen();
+  const std::string ended = session.screen();
+  EXPECT_NE(ended.find("DOWNLOAD USING THESE SETTINGS? (Y/N) : N\nDownload Aborted by User\nUsage :"),
+            std::string::npos)
+      << ended;
+  EXPECT_NE(ended.find("EXIT=1"), std::string::npos) << ended;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second stty
+  const std::string before = read_file(scratch + "/before");
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(read_file(scratch + "/after"), before);
+}
+
+}  // namespace
