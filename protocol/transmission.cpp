@@ -39,7 +39,7 @@ void draw_empty_bar(void) {
 }
 
 // True when the ring has emptied; otherwise *ended holds what ends the
-// stream: a time-out, or any byte from the modem as it came (0 included).
+// stream: a time-out, or the byte from the modem as it came (0 included).
 bool drain_wait(uint16_t *ended) {
   TimeoutTicks = DrainTicks;
   for (;;) {
@@ -49,7 +49,9 @@ bool drain_wait(uint16_t *ended) {
     }
     uint8_t byte;
     if (rx_dequeue(&byte)) {
-      *ended = byte;
+      // Bytes of the image are still queued, so a 20 here cannot be the
+      // modem's verdict on the whole image: never let it pass as success.
+      *ended = byte == DOWNLOAD_OK ? uint16_t(UNEXPECTED_REPLY) : byte;
       return false;
     }
     tx_kick();

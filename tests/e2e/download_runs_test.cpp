@@ -105,8 +105,8 @@ const Row kQuietRows[] = {
     {"loader.verdict=none", L + error(13, "Modem not responding"), 13},
     {"code.error=29@200000", L + W + L + error(29, "Modem reports bad programming voltage"), 29},
     {"code.error=65@5000", L + W + L + kUnknown, 65},
-    // the modem's word is taken: a 20 in mid-stream is a success, with the flash unfinished
-    {"code.error=20@5000", L + W + L + OK, 0, false},
+    // a 20 in mid-stream cannot be a verdict on the whole image
+    {"code.error=20@5000", L + W + L + kUnknown, 32},
     {"code.verdict=231", L + W + L + kUnknown, 231},
     // a verdict of 0 must not read as success to a batch file
     {"code.verdict=0", L + W + L + kUnknown, 31},

@@ -55,14 +55,14 @@ const StreamRow kDrainRows[] = {
     {"modem error", {{{27}, R}}, 27, false},
     {"other byte", {{{0x41}, R}}, 0x41, false},
     {"high byte", {{{0xE7}, R}}, 0xE7, false},
-    {"success", {{{20}, R}}, 20, false},
+    {"20 before the image is out", {{{20}, R}}, UNEXPECTED_REPLY, false},
     {"zero", {{{0}, R}}, 0, false},
     {"XOFF held too long", {{{XOFF}, R}}, NOT_RESPONDING, false, 180},
     {"short XOFF hold", {{{XOFF}, R}, {{XON}, R, 50 * kTickTime}}, 0, true, 50},
     {"flow control only", {{{XOFF, XON, XOFF, XON}, R}}, 0, true},
 };
 
-TEST_F(Transmission, ByteDuringADrainWaitEndsTheStreamUnchanged) {
+TEST_F(Transmission, ByteDuringADrainWaitEndsTheStream) {
   for (const StreamRow &row : kDrainRows) {
     SetUp();
     SmallImage image;
@@ -141,7 +141,7 @@ const VerdictRow kVerdictRows[] = {
     {"no verdict", {}, {}, 0, NOT_RESPONDING, true, 108},
     {"verdict after 108 ticks", {{{20}, R, 110 * kTickTime}}, {}, 0, NOT_RESPONDING, true, 108},
     {"flow control then verdict", {{{XOFF}, R}, {{XON}, R, 20 * kTickTime}, {{20}, R}}, {}, 1, DOWNLOAD_OK, true},
-    {"20 during a drain wait", {}, {{{20}, R}}, 1, DOWNLOAD_OK, false},
+    {"20 during a drain wait", {}, {{{20}, R}}, 0, UNEXPECTED_REPLY, false},
     {"0 during a drain wait, then 20", {}, {{{0}, R}, {{20}, R, 10 * kTickTime}}, 1, DOWNLOAD_OK, true},
     {"0 during a drain wait, then nothing", {}, {{{0}, R}}, 0, NOT_RESPONDING, true, 108},
     {"27 during a drain wait", {}, {{{27}, R}}, 0, BLOCK_ERASE_ERROR, false},
