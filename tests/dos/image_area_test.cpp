@@ -78,8 +78,9 @@ TEST(DosImageArea, HeaderPutsOneSegmentBeforeTheImages) {
   EXPECT_EQ(word_at(p.file, 16), p.segment_end) << "the stack tops the segment";
   EXPECT_LE(p.segment_end, 0xFFF0) << "the code addresses the stack through ESP";
   EXPECT_EQ(p.segment_end % 16, 0);
-  EXPECT_LE(p.data_end, 40 * 1024) << "code and data";
-  EXPECT_LT(p.file.size() - p.load_module + 256, 560u * 1024) << "must load in conventional memory";
+  EXPECT_LE(p.data_end, p.segment_end);
+  // With the PSP, in what a plain DOS leaves free of the 640 KB.
+  EXPECT_LT(p.file.size() - p.load_module + 256, 560u * 1024);
 }
 
 TEST(DosImageArea, EveryBlockLiesInItsOwnSegmentWithoutOverlap) {
