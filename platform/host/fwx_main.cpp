@@ -1,5 +1,7 @@
 // fwx on Linux: the core on the emulated PC, with the simulated modem, a
 // serial device or a TCP peer on its line.
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <poll.h>
 
 #include "modem/modem.h"
 #include "platform/host/host_settings.h"
@@ -46,6 +47,8 @@ void write_all(int fd, std::string_view text) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A peer that hangs up must look like a silent modem, not end the program.
+  signal(SIGPIPE, SIG_IGN);
   host::HostSettings settings;
   std::string error;
   if (!host::read_host_settings(std::getenv, settings, error)) refuse_to_start(error);

@@ -51,7 +51,9 @@ Options parse_options(int argc, char **argv) {
                          : option == "--scenario" ? &options.scenario
                                                   : nullptr;
     if (!value) usage_error("unknown option " + option);
-    if (i + 1 == argc || !*argv[i + 1]) usage_error(option + " needs a value");
+    // An empty scenario is the healthy modem; every other value must say something.
+    if (i + 1 == argc || (!*argv[i + 1] && value != &options.scenario))
+      usage_error(option + " needs a value");
     *value = argv[++i];
   }
   const int lines = !options.pty.empty() + !options.listen.empty() + !options.device.empty();

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -176,6 +180,24 @@ TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
     EXPECT_NE(run.errors.find("cannot open line " + line + ": "), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find(reason), std::string::npos) << run.errors;
   }
+}
+
+// A peer that takes the connection and hangs up at once.
+TEST(RealLine, ALineThatDropsIsASilentModem) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  std::thread hang_up([listener] { close(accept(listener, nullptr, nullptr)); });
+  const auto run = fwx_on("tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port)), kQuietFast);
+  hang_up.join();
+  close(listener);
+  EXPECT_EQ(run.output, "  Looking for modem...\n  ERROR(15) Handshake failed\n");
+  EXPECT_EQ(run.exit_code, 15) << run.errors;
 }
 
 TEST(ModemProgramUsage, MistakesAreExplainedWithExitCodeTwo) {
