@@ -63,7 +63,7 @@ uint8_t image_byte(ImageRef block, uint16_t offset) {
 
 namespace {
 
-TEST(DosImageArea, HeaderPutsOneSegmentBeforeTheImages) {
+TEST(FwxExeLayout, HeaderPutsOneSegmentBeforeTheImages) {
   const LoadedProgram &p = program();
   ASSERT_GT(p.file.size(), p.image_area);
   EXPECT_EQ(p.file[0], 'M');
@@ -83,7 +83,7 @@ TEST(DosImageArea, HeaderPutsOneSegmentBeforeTheImages) {
   EXPECT_LT(p.file.size() - p.load_module + 256, 560u * 1024);
 }
 
-TEST(DosImageArea, EveryBlockLiesInItsOwnSegmentWithoutOverlap) {
+TEST(FwxExeLayout, EveryBlockLiesInItsOwnSegmentWithoutOverlap) {
   const std::vector<BlockExtent> extents = blocks();
   const size_t area_size = program().file.size() - program().image_area;
   size_t next_free = 0;
@@ -96,7 +96,7 @@ TEST(DosImageArea, EveryBlockLiesInItsOwnSegmentWithoutOverlap) {
   }
 }
 
-TEST(DosImageArea, CrcWalkReadsBothImagesExactlyFromTheirBlocks) {
+TEST(FwxExeLayout, CrcWalkReadsBothImagesExactlyFromTheirBlocks) {
   far_accesses_outside_their_block = 0;
   EXPECT_EQ(image_crc(), ExpectedImageCrc);
   EXPECT_EQ(far_accesses_outside_their_block, 0);
