@@ -1,10 +1,7 @@
 // fwx on Linux: the core on the emulated PC, with the simulated modem, a
 // serial device or a TCP peer on its line.
-#include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,20 +25,6 @@ namespace {
   std::fprintf(stderr, "fwx: %s\n", message.c_str());
   host::terminal_restore();
   std::exit(2);
-}
-
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
-      pollfd writable{fd, POLLOUT, 0};
-      poll(&writable, 1, 100);
-      continue;
-    }
-    if (written <= 0) return;  // the terminal is gone; nothing to show it on
-    text.remove_prefix(size_t(written));
-  }
 }
 
 }  // namespace
@@ -73,8 +56,8 @@ int main(int argc, char **argv) {
   }
 
   std::optional<host::TerminalRenderer> renderer;
-  if (const int terminal = host::terminal_open(); terminal >= 0) {
-    renderer.emplace(machine, [terminal](std::string_view text) { write_all(terminal, text); });
+  if (host::terminal_open()) {
+    renderer.emplace(machine, host::terminal_write);
     machine.set_console_observer(&*renderer);
   }
 

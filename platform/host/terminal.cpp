@@ -1,10 +1,12 @@
 #include "platform/host/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <initializer_list>
 
 namespace host {
@@ -37,11 +39,25 @@ void restore_on_signals() {
 
 }  // namespace
 
-int terminal_open() {
+bool terminal_open() {
   // Standard output when it is a terminal: that is where the user looks.
   if (draw_fd < 0) draw_fd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (draw_fd >= 0) restore_on_signals();
-  return draw_fd;
+  return draw_fd >= 0;
+}
+
+void terminal_write(std::string_view text) {
+  while (draw_fd >= 0 && !text.empty()) {
+    const ssize_t written = write(draw_fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd writable{draw_fd, POLLOUT, 0};
+      poll(&writable, 1, 100);
+      continue;
+    }
+    if (written <= 0) return;
+    text.remove_prefix(size_t(written));
+  }
 }
 
 bool terminal_raw_keys() {

@@ -4,10 +4,15 @@
 #ifndef FWX_HOST_TERMINAL_H
 #define FWX_HOST_TERMINAL_H
 
+#include <string_view>
+
 namespace host {
 
-// A descriptor to draw on, or -1 when the process has no terminal.
-int terminal_open();
+// Finds the terminal to draw on: standard output when it is one, else the
+// controlling terminal. False when the process has none.
+bool terminal_open();
+// Writes to that terminal; nothing when there is none or it has gone.
+void terminal_write(std::string_view text);
 // Raw keys from standard input when it is a terminal: no echo, no line
 // editing, Ctrl-C as a byte. False when standard input is not a terminal.
 bool terminal_raw_keys();
