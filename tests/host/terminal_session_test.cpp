@@ -2,6 +2,7 @@
 // the answer N, and the terminal handed back as it was.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,6 +43,7 @@ class TmuxSession {
   ~TmuxSession() { std::system((tmux() + " kill-server 2>/dev/null").c_str()); }
 
   std::string screen() const { return shell_output(tmux() + " capture-pane -p"); }
+  bool cursor_shown() const { return shell_output(tmux() + " display -p '#{cursor_flag}'") == "1\n"; }
   void keys(const std::string &keys) const { std::system((tmux() + " send-keys " + keys).c_str()); }
 
   // Polls the screen until `text` shows, for at most ten seconds.
@@ -58,11 +60,16 @@ class TmuxSession {
   std::string server_;
 };
 
+// Runs fwx between two records of the terminal's settings; its process id
+// goes to `pid`.
+std::string between_stty(const std::string &scratch, const std::string &environment) {
+  return "stty -a > " + scratch + "/before; sh -c \"echo \\$\\$ > " + scratch + "/pid; exec env " +
+         environment + " " FWX_PROGRAM "\"; echo EXIT=$?; stty -a > " + scratch + "/after; sleep 60";
+}
+
 TEST(TerminalSession, SettingsScreenIgnoresOtherKeysAndNAborts) {
   const std::string scratch = fwx_test::scratch_directory();
-  const std::string command = "stty -a > " + scratch + "/before; FWX_CLOCK=virtual " FWX_PROGRAM
-                              "; echo EXIT=$?; stty -a > " + scratch + "/after; sleep 60";
-  TmuxSession session(command);
+  TmuxSession session(between_stty(scratch, "FWX_CLOCK=virtual"));
   // capture-pane drops trailing blanks.
   ASSERT_TRUE(session.shows("DOWNLOAD USING THESE SETTINGS? (Y/N) :")) << session.screen();
   const std::string asked = session.screen();
@@ -87,6 +94,23 @@ TEST(TerminalSession, SettingsScreenIgnoresOtherKeysAndNAborts) {
   const std::string before = read_file(scratch + "/before");
   EXPECT_FALSE(before.empty());
   EXPECT_EQ(read_file(scratch + "/after"), before);
+}
+
+TEST(TerminalSession, KilledMidDownloadItGivesTheTerminalBack) {
+  const std::string scratch = fwx_test::scratch_directory();
+  TmuxSession session(between_stty(scratch, "FWX_CLOCK=real"));
+  ASSERT_TRUE(session.shows("(Y/N) :")) << session.screen();
+  session.keys("y");
+  // The transmission hides the cursor; the kill comes while it is hidden.
+  ASSERT_TRUE(session.shows("Transmitting Loader...")) << session.screen();
+  EXPECT_FALSE(session.cursor_shown());
+  const std::string pid = read_file(scratch + "/pid");
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
+  ASSERT_TRUE(session.shows("EXIT=143")) << session.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second stty
+  EXPECT_TRUE(session.cursor_shown());
+  EXPECT_EQ(read_file(scratch + "/after"), read_file(scratch + "/before"));
 }
 
 }  // namespace
