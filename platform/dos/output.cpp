@@ -1,5 +1,7 @@
 // The standard output stream: DOS handle 1, in text mode (a line ends in CR LF).
 // Each call reaches DOS before it returns, so a terminal shows it at once.
+// A line feed that already follows a CR (the modem's replies end their lines
+// so) gets no second CR.
 #include <stdarg.h>
 
 #include "platform/dos/software_interrupt.h"
@@ -13,6 +15,7 @@ enum { PENDING_SIZE = 128 };
 
 char pending[PENDING_SIZE];
 uint16_t pending_count;
+char previous;
 
 void write_standard_output(const char *data, uint16_t count) {
   dos::Registers r{0x4000, STANDARD_OUTPUT, count, dos::offset_of(data), 0};
@@ -30,8 +33,9 @@ void put_byte(char c) {
 }
 
 void put_text_mode(char c) {
-  if (c == '\n') put_byte('\r');
+  if (c == '\n' && previous != '\r') put_byte('\r');
   put_byte(c);
+  previous = c;
 }
 
 }  // namespace

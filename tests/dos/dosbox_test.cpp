@@ -35,7 +35,7 @@ std::string modem_output_after(ModemPeer &modem, int &exit_code) {
   return output;
 }
 
-TEST_F(Dosbox, PlatformLayerPassesArgumentsConversionsTextFileAndExitCode) {
+TEST_F(Dosbox, PlatformLayerPassesArgumentsConversionsLineEndsTextFileAndExitCode) {
   Session session({DOS_PROBE_EXE});
   session.write("T.TXT", "line one\r\nsecond line is long\r\n\r\nlast\x1aignored\r\n");
   session.run({"PROBE T.TXT 37 /q \"a b\"  /b=115200 > OUT.TXT", record_errorlevel("RC.TXT")});
@@ -43,6 +43,7 @@ TEST_F(Dosbox, PlatformLayerPassesArgumentsConversionsTextFileAndExitCode) {
             "argc=5\r\n[T.TXT]\r\n[37]\r\n[/q]\r\n[a b]\r\n[/b=115200]\r\n"
             " 2|07|2F8|115200|Y|-13%|end\r\n"
             "console=0\r\n"
+            "lf\r\ncr lf\r\nOK\r\n"
             "open=1\r\n"
             "7:line on\r\n2:e\\n\r\n7:second \r\n7:line is\r\n6: long\\n\r\n1:\\n\r\n4:last\r\n");
   EXPECT_EQ(session.read("RC.TXT"), "37\r\n");
