@@ -24,7 +24,7 @@ Wire::~Wire() {
 }
 
 void Wire::set_rate(uint32_t bit_rate) {
-  if (bit_rate == 0) return;
+  if (bit_rate == 0 || bit_rate == rate_) return;
   if (kind_ == WireKind::SerialDevice && !dropped_) {
     // Bytes the UART shifted out at the old rate leave at that rate.
     for (; !outgoing_.empty() && !dropped_; outgoing_.pop_front()) {

@@ -67,7 +67,7 @@ std::string between_stty(const std::string &scratch, const std::string &environm
          environment + " " FWX_PROGRAM "\"; echo EXIT=$?; stty -a > " + scratch + "/after; sleep 60";
 }
 
-TEST(TerminalSession, SettingsScreenIgnoresOtherKeysAndNAborts) {
+TEST(TerminalSession, SettingsScreenIgnoresOtherKeysAndBreakAndNAborts) {
   const std::string scratch = fwx_test::scratch_directory();
   TmuxSession session(between_stty(scratch, "FWX_CLOCK=virtual"));
   // capture-pane drops trailing blanks.
@@ -79,7 +79,8 @@ TEST(TerminalSession, SettingsScreenIgnoresOtherKeysAndNAborts) {
             std::string::npos)
       << asked;
 
-  session.keys("x Enter");
+  // Ctrl-C is a break request, which the prompt swallows.
+  session.keys("x Enter C-c");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(session.screen(), asked);
 
