@@ -17,7 +17,10 @@ constexpr int kMostQueued = 1;
 
 }  // namespace
 
-Wire::Wire(int fd, WireKind kind) : fd_(fd), kind_(kind) {}
+Wire::Wire(int fd, WireKind kind) : fd_(fd), kind_(kind) {
+  // From here on the device's speed is what rate() says.
+  if (kind_ == WireKind::SerialDevice) serial_device_set_rate(fd_, rate_);
+}
 
 Wire::~Wire() {
   if (fd_ >= 0) close(fd_);
