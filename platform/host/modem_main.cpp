@@ -120,10 +120,13 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
   PhaseReporter reporter;
   while (!wire.dropped()) {
     const pc::Picos now = monotonic_now();
-    // The pty carries the rate the other side set; a TCP peer carries none,
-    // so its bytes are taken at the rate the modem expects, as they come.
+    // The pty carries the rate the other side set. A TCP peer carries none:
+    // the modem hears its attention at the line's fastest rate (it autobauds
+    // on it) and then what it expects, and bytes are taken as they come.
     uint32_t rate = kind == host::WireKind::PtyMaster ? host::serial_device_rate(wire.fd()) : 0;
     const uint32_t spacing = rate ? rate : kFastestRate;
+    if (rate == 0 && kind == host::WireKind::Tcp && modem.state() == modem::ModemState::Command)
+      rate = kFastestRate;
     if (rate == 0) rate = modem.listen_rate();
     if (kind == host::WireKind::SerialDevice) wire.set_rate(rate);
     wire.pump(now, kind == host::WireKind::SerialDevice ? rate : spacing);
