@@ -21,10 +21,12 @@
 namespace {
 
 const char kUsage[] =
-    "usage: fwx-modem (--pty LINK | --listen HOST:PORT | --device PATH) [--scenario LIST]\n"
+    "usage: fwx-modem (--pty LINK | --listen HOST:PORT | --device PATH [--rate N]) [--scenario LIST]\n"
     "  --pty LINK          create a pty and make LINK a symlink to it (FWX_LINE=LINK)\n"
     "  --listen HOST:PORT  serve one TCP connection (FWX_LINE=tcp:HOST:PORT); port 0 picks one\n"
     "  --device PATH       serve a serial port\n"
+    "  --rate N            the port's speed until fwx's attention arrives (default 57600;\n"
+    "                      a real port cannot autobaud: give fwx the same /b=N)\n"
     "  --scenario LIST     the modem's behaviour, as in FWX_MODEM\n";
 
 [[noreturn]] void usage_error(const std::string &message) {
@@ -39,13 +41,22 @@ const char kUsage[] =
 
 struct Options {
   std::string pty, listen, device, scenario;
+  uint32_t rate = 57600;  // a serial port's speed while it waits for the attention
 };
+
+uint32_t parse_rate(const std::string &text) {
+  for (uint32_t rate : {9600u, 19200u, 38400u, 57600u, 115200u})
+    if (text == std::to_string(rate)) return rate;
+  usage_error("--rate must be 9600, 19200, 38400, 57600 or 115200");
+}
 
 Options parse_options(int argc, char **argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    std::string *value = option == "--pty"        ? &options.pty
+    std::string rate;
+    std::string *value = option == "--rate"       ? &rate
+                         : option == "--pty"      ? &options.pty
                          : option == "--listen"   ? &options.listen
                          : option == "--device"   ? &options.device
                          : option == "--scenario" ? &options.scenario
@@ -55,6 +66,7 @@ Options parse_options(int argc, char **argv) {
     if (i + 1 == argc || (!*argv[i + 1] && value != &options.scenario))
       usage_error(option + " needs a value");
     *value = argv[++i];
+    if (value == &rate) options.rate = parse_rate(rate);
   }
   const int lines = !options.pty.empty() + !options.listen.empty() + !options.device.empty();
   if (lines != 1) usage_error("give exactly one of --pty, --listen, --device");
@@ -115,21 +127,22 @@ class PhaseReporter {
 };
 
 // Serves the modem on the wire until the other side goes away.
-void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::PtyLink *pty) {
+void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::PtyLink *pty,
+           uint32_t attention_rate) {
   WireSink sink(wire);
   PhaseReporter reporter;
   while (!wire.dropped()) {
     const pc::Picos now = monotonic_now();
-    // The pty carries the rate the other side set. A TCP peer carries none:
-    // the modem hears its attention at the line's fastest rate (it autobauds
-    // on it) and then what it expects, and bytes are taken as they come.
-    uint32_t rate = kind == host::WireKind::PtyMaster ? host::serial_device_rate(wire.fd()) : 0;
-    const uint32_t spacing = rate ? rate : kFastestRate;
-    if (rate == 0 && kind == host::WireKind::Tcp && modem.state() == modem::ModemState::Command)
-      rate = kFastestRate;
-    if (rate == 0) rate = modem.listen_rate();
+    // A pty carries the rate the other side set. Elsewhere nothing tells: a
+    // modem waiting for the attention autobauds, so it hears it at
+    // `attention_rate`, and after that at the rate it expects.
+    const uint32_t carried = kind == host::WireKind::PtyMaster ? host::serial_device_rate(wire.fd()) : 0;
+    const uint32_t rate = carried                                           ? carried
+                          : modem.state() == modem::ModemState::Command ? attention_rate
+                                                                          : modem.listen_rate();
     if (kind == host::WireKind::SerialDevice) wire.set_rate(rate);
-    wire.pump(now, kind == host::WireKind::SerialDevice ? rate : spacing);
+    // Bytes over a pty or TCP come as the other side paced them.
+    wire.pump(now, kind == host::WireKind::SerialDevice || carried ? rate : kFastestRate);
     uint8_t byte;
     pc::Picos at;
     while (wire.take(now, byte, at)) {
@@ -187,7 +200,7 @@ int main(int argc, char **argv) {
   modem::Modem modem(scenario.scenario);
   {
     host::Wire wire(fd, kind);
-    serve(modem, wire, kind, pty.get());
+    serve(modem, wire, kind, pty.get(), options.device.empty() ? kFastestRate : options.rate);
   }
   const bool verified = modem.flash_matches_modem_code();
   std::printf("flash %s the carried modem code\n", verified ? "holds exactly" : "does not hold");

@@ -203,7 +203,7 @@ TEST(RealLine, ALineThatDropsIsASilentModem) {
 TEST(ModemProgramUsage, MistakesAreExplainedWithExitCodeTwo) {
   const std::vector<std::string> cases[] = {
       {}, {"--pty"}, {"--listen", "nowhere"}, {"--pty", "a", "--listen", "127.0.0.1:0"},
-      {"--frobnicate", "1"}, {"--listen", "127.0.0.1:0", "--scenario", "bogus=1"},
+      {"--frobnicate", "1"}, {"--device", "/dev/null", "--rate", "300"}, {"--listen", "127.0.0.1:0", "--scenario", "bogus=1"},
   };
   for (const auto &arguments : cases) {
     const auto run = fwx_test::run_program(FWX_MODEM_PROGRAM, arguments);
