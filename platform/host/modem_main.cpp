@@ -194,6 +194,7 @@ int main(int argc, char **argv) {
   } else {
     fd = host::serial_device_open(options.device, error);
     if (fd < 0) cannot_serve("cannot open " + options.device + ": " + error);
+    std::printf("fwx-modem: serving %s\n", options.device.c_str());
   }
   std::fflush(stdout);
 

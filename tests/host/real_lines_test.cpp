@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <arpa/inet.h>
+#include <termios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -34,7 +37,7 @@ class ModemProgram {
  public:
   ModemProgram(const std::vector<std::string> &arguments) {
     int out[2];
-    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], 1);
@@ -63,6 +66,7 @@ class ModemProgram {
   // Waits for it to end; its output after the first line and its exit code.
   std::pair<std::string, int> finish(int timeout_ms = 10000) {
     std::string rest = read_until("", timeout_ms);
+    kill(pid_, SIGKILL);  // if it did not end by itself, the test fails on its output
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -103,9 +107,66 @@ fwx_test::ProgramRun fwx_on(const std::string &line, const std::vector<std::stri
   return fwx_test::run_program(FWX_PROGRAM, arguments, options);
 }
 
+// Two ptys whose masters a thread joins, like two serial ports and a
+// null-modem cable; the rate is not carried, as on a cable both ends set it.
+class NullModemCable {
+ public:
+  NullModemCable() {
+    for (End &end : ends_) {
+      end.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      EXPECT_GE(end.master, 0);
+      grantpt(end.master);
+      unlockpt(end.master);
+      end.path = ptsname(end.master);
+      // Held open so the master does not read as hung up before a program opens it.
+      end.held = open(end.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      termios raw{};
+      tcgetattr(end.held, &raw);
+      cfmakeraw(&raw);
+      tcsetattr(end.held, TCSANOW, &raw);
+    }
+    relay_ = std::thread([this] { carry(); });
+  }
+  // Pulling the cable: both ports see a hang-up.
+  ~NullModemCable() {
+    stop_ = true;
+    relay_.join();
+    for (End &end : ends_) close(end.held), close(end.master);
+  }
+  const std::string &port(int i) const { return ends_[i].path; }
+
+ private:
+  struct End {
+    int master = -1, held = -1;
+    std::string path;
+  };
+  void carry() {
+    while (!stop_) {
+      pollfd readable[2] = {{ends_[0].master, POLLIN, 0}, {ends_[1].master, POLLIN, 0}};
+      if (poll(readable, 2, 50) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (!(readable[i].revents & POLLIN)) continue;
+        char buffer[256];
+        const ssize_t count = read(ends_[i].master, buffer, sizeof buffer);
+        if (count > 0 && write(ends_[1 - i].master, buffer, size_t(count)) != count) return;
+      }
+    }
+  }
+  End ends_[2];
+  std::atomic<bool> stop_{false};
+  std::thread relay_;
+};
+
 struct Session {
   std::string line;  // FWX_LINE for fwx
   std::unique_ptr<ModemProgram> modem;
+  std::unique_ptr<NullModemCable> cable;
+
+  // What fwx-modem said at the end, and its exit code.
+  std::pair<std::string, int> modem_report() {
+    cable.reset();
+    return modem->finish();
+  }
 };
 
 Session over_pty(const std::string &scenario) {
@@ -124,6 +185,13 @@ Session over_tcp(const std::string &scenario) {
   return {"tcp:127.0.0.1:" + port, std::move(modem)};
 }
 
+Session over_serial_ports(const std::string &scenario) {
+  auto cable = std::make_unique<NullModemCable>();
+  auto modem = std::make_unique<ModemProgram>(std::vector<std::string>{
+      "--device", cable->port(0), "--rate", "115200", "--scenario", scenario});
+  return {cable->port(1), std::move(modem), std::move(cable)};
+}
+
 using SessionMaker = Session (*)(const std::string &);
 
 class RealLine : public testing::TestWithParam<SessionMaker> {};
@@ -133,7 +201,7 @@ TEST_P(RealLine, FullDownloadLeavesTheModemFlashVerified) {
   const auto run = fwx_on(session.line, kQuietFast);
   EXPECT_EQ(run.output, kQuietDownload);
   EXPECT_EQ(run.exit_code, 0) << run.errors;
-  const auto [report, code] = session.modem->finish();
+  const auto [report, code] = session.modem_report();
   EXPECT_NE(report.find("loader: 6187 bytes received"), std::string::npos) << report;
   EXPECT_NE(report.find("verdict 20\nflash holds exactly the carried modem code\n"), std::string::npos)
       << report;
@@ -145,7 +213,7 @@ TEST_P(RealLine, ModemErrorAfterTheCommandEndsTheRunWithItsCode) {
   const auto run = fwx_on(session.line, kQuietFast);
   EXPECT_EQ(run.output, "  Looking for modem...\n  ERROR(27) Modem reports block erase error\n");
   EXPECT_EQ(run.exit_code, 27);
-  const auto [report, code] = session.modem->finish();
+  const auto [report, code] = session.modem_report();
   EXPECT_NE(report.find("flash does not hold the carried modem code"), std::string::npos) << report;
   EXPECT_EQ(code, 1);
 }
@@ -155,14 +223,16 @@ TEST_P(RealLine, BadLoaderVerdictEndsTheRunWithItsCode) {
   const auto run = fwx_on(session.line, kQuietFast);
   EXPECT_EQ(run.output, "  Looking for modem...\n  ERROR(25) Modem reports bad CRC\n");
   EXPECT_EQ(run.exit_code, 25);
-  const auto [report, code] = session.modem->finish();
+  const auto [report, code] = session.modem_report();
   EXPECT_NE(report.find("loader: 6187 bytes received"), std::string::npos) << report;
   EXPECT_NE(report.find("verdict 25"), std::string::npos) << report;
   EXPECT_EQ(code, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, RealLine, testing::Values(&over_pty, &over_tcp),
-                         [](const auto &info) { return info.index == 0 ? "Pty" : "Tcp"; });
+INSTANTIATE_TEST_SUITE_P(Lines, RealLine, testing::Values(&over_pty, &over_tcp, &over_serial_ports),
+                         [](const auto &info) {
+                           return std::string(info.index == 0 ? "Pty" : info.index == 1 ? "Tcp" : "SerialPorts");
+                         });
 
 TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
   const std::pair<std::string, std::string> cases[] = {
