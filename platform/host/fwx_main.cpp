@@ -62,9 +62,8 @@ int main(int argc, char **argv) {
   }
 
   host::KeyInput keys(machine);
-  machine.set_idle_hook([&](pc::Picos max_wait) {
-    host::wait_for_input(machine, keys, real_line.get(), max_wait);
-  });
+  machine.set_idle_hook(
+      [&](pc::Picos max_wait) { host::wait_for_input(machine, keys, real_line.get(), max_wait); });
 
   host::on_process_exit([&] {
     if (!report) return;

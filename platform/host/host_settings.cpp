@@ -45,7 +45,8 @@ bool read_host_settings(const Environment &environment, HostSettings &settings,
       error = "FWX_UART=" + std::string(uart) + ": expected 0xBASE,IRQ with IRQ 1 to 7";
       return false;
     }
-    std::erase_if(settings.uarts, [&](const pc::UartPlacement &p) { return p.base == placement.base; });
+    std::erase_if(settings.uarts,
+                  [&](const pc::UartPlacement &p) { return p.base == placement.base; });
     settings.uarts.push_back(placement);
   }
   if (const char *line = environment("FWX_LINE"); line && *line) settings.line = line;

@@ -21,7 +21,7 @@ struct HostSettings {
   std::vector<pc::UartPlacement> uarts = pc::standard_com_ports();
   std::string line = "sim";  // a real line forces the real clock
   modem::Scenario scenario;
-  std::string report_path;   // empty: no report
+  std::string report_path;  // empty: no report
 
   bool simulated_line() const { return line == "sim"; }
 };
@@ -29,8 +29,7 @@ struct HostSettings {
 using Environment = std::function<const char *(const char *name)>;
 
 // False with a message naming the variable when a value is not understood.
-bool read_host_settings(const Environment &environment, HostSettings &settings,
-                        std::string &error);
+bool read_host_settings(const Environment &environment, HostSettings &settings, std::string &error);
 
 }  // namespace host
 

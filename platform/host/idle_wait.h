@@ -10,8 +10,7 @@
 namespace host {
 
 // `line` may be null (the simulated modem needs no waiting on).
-void wait_for_input(pc::Machine &machine, KeyInput &keys, DescriptorLine *line,
-                    pc::Picos max_wait);
+void wait_for_input(pc::Machine &machine, KeyInput &keys, DescriptorLine *line, pc::Picos max_wait);
 
 }  // namespace host
 

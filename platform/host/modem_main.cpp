@@ -21,7 +21,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: fwx-modem (--pty LINK | --listen HOST:PORT | --device PATH [--rate N]) [--scenario LIST]\n"
+    "usage: fwx-modem (--pty LINK | --listen HOST:PORT | --device PATH [--rate N])\n"
+    "                 [--scenario LIST]\n"
     "  --pty LINK          create a pty and make LINK a symlink to it (FWX_LINE=LINK)\n"
     "  --listen HOST:PORT  serve one TCP connection (FWX_LINE=tcp:HOST:PORT); port 0 picks one\n"
     "  --device PATH       serve a serial port\n"
@@ -136,10 +137,11 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     // A pty carries the rate the other side set. Elsewhere nothing tells: a
     // modem waiting for the attention autobauds, so it hears it at
     // `attention_rate`, and after that at the rate it expects.
-    const uint32_t carried = kind == host::WireKind::PtyMaster ? host::serial_device_rate(wire.fd()) : 0;
-    const uint32_t rate = carried                                           ? carried
-                          : modem.state() == modem::ModemState::Command ? attention_rate
-                                                                          : modem.listen_rate();
+    const uint32_t carried =
+        kind == host::WireKind::PtyMaster ? host::serial_device_rate(wire.fd()) : 0;
+    uint32_t rate = carried;
+    if (!rate)
+      rate = modem.state() == modem::ModemState::Command ? attention_rate : modem.listen_rate();
     if (kind == host::WireKind::SerialDevice) wire.set_rate(rate);
     // Bytes over a pty or TCP come as the other side paced them.
     wire.pump(now, kind == host::WireKind::SerialDevice || carried ? rate : kFastestRate);

@@ -29,7 +29,8 @@ PtyLink::PtyLink(const std::string &link, std::string &error) : link_(link) {
   held_slave_ = open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   // B0: a speed shows only when the other side sets one.
   termios line{};
-  if (held_slave_ >= 0 && serial_device_make_raw(held_slave_) && tcgetattr(held_slave_, &line) == 0) {
+  if (held_slave_ >= 0 && serial_device_make_raw(held_slave_) &&
+      tcgetattr(held_slave_, &line) == 0) {
     cfsetispeed(&line, B0);
     cfsetospeed(&line, B0);
     tcsetattr(held_slave_, TCSANOW, &line);

@@ -28,7 +28,8 @@ void restore_on_signals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int signal_number :
+       {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     struct sigaction action {};
     action.sa_handler = restore_and_die;
     sigemptyset(&action.sa_mask);
@@ -41,7 +42,9 @@ void restore_on_signals() {
 
 bool terminal_open() {
   // Standard output when it is a terminal: that is where the user looks.
-  if (draw_fd < 0) draw_fd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (draw_fd < 0)
+    draw_fd =
+        isatty(STDOUT_FILENO) ? STDOUT_FILENO : open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (draw_fd >= 0) restore_on_signals();
   return draw_fd >= 0;
 }

@@ -50,7 +50,7 @@ class TerminalRenderer : public pc::ConsoleObserver {
   // (-1: unknown).
   int at_column_ = 0;
   int at_row_ = 0;
-  int colours_ = -1;        // attribute in effect; -1 the terminal's own
+  int colours_ = -1;  // attribute in effect; -1 the terminal's own
   bool cursor_shown_ = true;
 };
 

@@ -1,10 +1,10 @@
 // fwx's environment: what it accepts and what stops it before it starts.
+#include "platform/host/host_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
-
-#include "platform/host/host_settings.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
 // fwx against fwx-modem on real lines (a pty and TCP on 127.0.0.1) on the
 // real clock, and lines that cannot be opened.
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <stdlib.h>
 #include <arpa/inet.h>
-#include <termios.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -171,8 +170,8 @@ struct Session {
 
 Session over_pty(const std::string &scenario) {
   const std::string link = fwx_test::scratch_directory() + "/modem";
-  Session session{link, std::make_unique<ModemProgram>(std::vector<std::string>{
-                            "--pty", link, "--scenario", scenario})};
+  Session session{link, std::make_unique<ModemProgram>(
+                            std::vector<std::string>{"--pty", link, "--scenario", scenario})};
   EXPECT_NE(session.modem->first_line().find(link), std::string::npos);
   return session;
 }
@@ -203,7 +202,8 @@ TEST_P(RealLine, FullDownloadLeavesTheModemFlashVerified) {
   EXPECT_EQ(run.exit_code, 0) << run.errors;
   const auto [report, code] = session.modem_report();
   EXPECT_NE(report.find("loader: 6187 bytes received"), std::string::npos) << report;
-  EXPECT_NE(report.find("verdict 20\nflash holds exactly the carried modem code\n"), std::string::npos)
+  EXPECT_NE(report.find("verdict 20\nflash holds exactly the carried modem code\n"),
+            std::string::npos)
       << report;
   EXPECT_EQ(code, 0);
 }
@@ -231,7 +231,9 @@ TEST_P(RealLine, BadLoaderVerdictEndsTheRunWithItsCode) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, RealLine, testing::Values(&over_pty, &over_tcp, &over_serial_ports),
                          [](const auto &info) {
-                           return std::string(info.index == 0 ? "Pty" : info.index == 1 ? "Tcp" : "SerialPorts");
+                           return std::string(info.index == 0   ? "Pty"
+                                              : info.index == 1 ? "Tcp"
+                                                                : "SerialPorts");
                          });
 
 TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
@@ -272,8 +274,13 @@ TEST(RealLine, ALineThatDropsIsASilentModem) {
 
 TEST(ModemProgramUsage, MistakesAreExplainedWithExitCodeTwo) {
   const std::vector<std::string> cases[] = {
-      {}, {"--pty"}, {"--listen", "nowhere"}, {"--pty", "a", "--listen", "127.0.0.1:0"},
-      {"--frobnicate", "1"}, {"--device", "/dev/null", "--rate", "300"}, {"--listen", "127.0.0.1:0", "--scenario", "bogus=1"},
+      {},
+      {"--pty"},
+      {"--listen", "nowhere"},
+      {"--pty", "a", "--listen", "127.0.0.1:0"},
+      {"--frobnicate", "1"},
+      {"--device", "/dev/null", "--rate", "300"},
+      {"--listen", "127.0.0.1:0", "--scenario", "bogus=1"},
   };
   for (const auto &arguments : cases) {
     const auto run = fwx_test::run_program(FWX_MODEM_PROGRAM, arguments);

@@ -70,8 +70,12 @@ TEST(TextFile, ReadsBoundedPiecesWithCarriageReturnsDropped) {
       {"ATZ\n", {"ATZ\n"}},
       {"AT\r\nATZ\r\n", {"AT\n", "ATZ\n"}},
       {"\n\nATI", {"\n", "\n", "ATI"}},
-      {"AT\x1A" "ATZ\n", {"AT"}},
-      {"\x1A" "AT\n", {}},
+      {"AT\x1A"
+       "ATZ\n",
+       {"AT"}},
+      {"\x1A"
+       "AT\n",
+       {}},
       {line79 + "\n", {line79, "\n"}},
       {line100 + "\n", {std::string(79, 'b'), std::string(21, 'c') + "\n"}},
       {std::string(78, 'd') + "\n", {std::string(78, 'd') + "\n"}},

@@ -1,11 +1,12 @@
 // What the terminal receives for the console's output: code page 437 as
 // Unicode, teletype output as plain text, positioned screens as ANSI.
+#include "platform/host/terminal_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/host/cp437.h"
-#include "platform/host/terminal_renderer.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
 
@@ -34,7 +35,7 @@ class Renderer : public testing::Test {
 
 TEST(Cp437, GlyphsAsUnicode) {
   const std::pair<uint8_t, const char *> cases[] = {
-      {'A', "A"}, {0xB0, "░"}, {0xDB, "█"}, {0xC4, "─"}, {0x81, "ü"},
+      {'A', "A"},  {0xB0, "░"}, {0xDB, "█"}, {0xC4, "─"},      {0x81, "ü"},
       {0xE1, "ß"}, {0x01, "☺"}, {0x7F, "⌂"}, {0xFF, "\u00a0"}, {0x00, " "},
   };
   for (auto [code, glyph] : cases) EXPECT_EQ(host::cp437_glyph(code), glyph) << int(code);

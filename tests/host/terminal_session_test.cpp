@@ -1,7 +1,6 @@
 // fwx in a real terminal (tmux): the settings screen, the keys it ignores,
 // the answer N, and the terminal handed back as it was.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -43,7 +42,9 @@ class TmuxSession {
   ~TmuxSession() { std::system((tmux() + " kill-server 2>/dev/null").c_str()); }
 
   std::string screen() const { return shell_output(tmux() + " capture-pane -p"); }
-  bool cursor_shown() const { return shell_output(tmux() + " display -p '#{cursor_flag}'") == "1\n"; }
+  bool cursor_shown() const {
+    return shell_output(tmux() + " display -p '#{cursor_flag}'") == "1\n";
+  }
   void keys(const std::string &keys) const { std::system((tmux() + " send-keys " + keys).c_str()); }
 
   // Polls the screen until `text` shows, for at most ten seconds.
@@ -64,7 +65,8 @@ class TmuxSession {
 // goes to `pid`.
 std::string between_stty(const std::string &scratch, const std::string &environment) {
   return "stty -a > " + scratch + "/before; sh -c \"echo \\$\\$ > " + scratch + "/pid; exec env " +
-         environment + " " FWX_PROGRAM "\"; echo EXIT=$?; stty -a > " + scratch + "/after; sleep 60";
+         environment + " " FWX_PROGRAM "\"; echo EXIT=$?; stty -a > " + scratch +
+         "/after; sleep 60";
 }
 
 TEST(TerminalSession, SettingsScreenIgnoresOtherKeysAndBreakAndNAborts) {
@@ -87,8 +89,9 @@ TEST(TerminalSession, SettingsScreenIgnoresOtherKeysAndBreakAndNAborts) {
   session.keys("n");
   ASSERT_TRUE(session.shows("EXIT=")) << session.screen();
   const std::string ended = session.screen();
-  EXPECT_NE(ended.find("DOWNLOAD USING THESE SETTINGS? (Y/N) : N\nDownload Aborted by User\nUsage :"),
-            std::string::npos)
+  EXPECT_NE(
+      ended.find("DOWNLOAD USING THESE SETTINGS? (Y/N) : N\nDownload Aborted by User\nUsage :"),
+      std::string::npos)
       << ended;
   EXPECT_NE(ended.find("EXIT=1"), std::string::npos) << ended;
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second stty

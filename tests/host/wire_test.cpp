@@ -1,13 +1,12 @@
 // A real line paced like a serial wire, tried on a socket pair.
-#include <gtest/gtest.h>
+#include "platform/host/wire.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
-
-#include "platform/host/wire.h"
 
 namespace {
 
