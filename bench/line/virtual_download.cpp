@@ -15,29 +15,17 @@
 #include "serial/rings.h"
 #include "serial/tick_timers.h"
 #include "serial/uart.h"
+#include "tests/support/core_state.h"
 
 namespace bench {
 
 namespace {
 
-// The core's run-wide state as the program starts.
 void reset_core(uint32_t bit_rate) {
-  run_status = CONTINUE;
-  PortSettings = {2, 3, 0x2F8, int16_t(bit_rate / 100), uint8_t(115200 / bit_rate)};
+  fwx_test::reset_core_state();
+  PortSettings.rate_hundreds = int16_t(bit_rate / 100);
+  PortSettings.divisor = uint8_t(115200 / bit_rate);
   RunFlags.verbose = 0;
-  RunFlags.honour_xon_xoff = 0;
-  RunFlags.platform_ok = 0;
-  RunFlags.country_ok = 0;
-  TxRing.head = 0;
-  TxRing.tail = 0;
-  RxRing.head = 0;
-  RxRing.tail = 0;
-  tx_busy = 0;
-  xoff_received = 0;
-  rx_overruns = 0;
-  TimeoutTicks = 0;
-  SettleTicks = 0;
-  IdleTicks = 0;
 }
 
 // The program's own lines go nowhere while the figures are being made.

@@ -57,11 +57,6 @@ class ProtocolTest : public SerialTest {
     SerialTest::SetUp();
     modem_ = ModemScript();
     machine().attach_line(&modem_);
-    RunFlags.verbose = 1;
-    RunFlags.skip_confirm = 0;
-    RunFlags.platform_ok = 0;
-    RunFlags.country_ok = 0;
-    run_status = CONTINUE;
     serial_open();
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "serial/rings.h"
 #include "serial/tick_timers.h"
 #include "platform/pc/scripted_peer.h"
+#include "tests/support/core_state.h"
 
 inline bool operator==(FarAddress a, FarAddress b) {
   return a.offset == b.offset && a.segment == b.segment;
@@ -35,22 +36,7 @@ class SerialTest : public ::testing::Test {
   void boot(std::vector<pc::UartPlacement> uarts) {
     machine_ = &pc::Machine::boot(pc::ClockMode::Virtual, std::move(uarts));
     machine_->attach_line(&peer_);
-    TxRing.head = 0;
-    TxRing.tail = 0;
-    RxRing.head = 0;
-    RxRing.tail = 0;
-    tx_busy = 0;
-    xoff_received = 0;
-    rx_overruns = 0;
-    TimeoutTicks = 0;
-    SettleTicks = 0;
-    IdleTicks = 0;
-    PortSettings.com_port = 2;
-    PortSettings.irq = 3;
-    PortSettings.base_address = 0x2F8;
-    PortSettings.rate_hundreds = 576;
-    PortSettings.divisor = 2;
-    RunFlags.honour_xon_xoff = 0;
+    reset_core_state();
     interrupts_enable();
   }
 

@@ -1,0 +1,35 @@
+// Puts the core's run-wide state back to what it is when the program starts,
+// so that one process can run the core many times.
+#ifndef FWX_TESTS_CORE_STATE_H
+#define FWX_TESTS_CORE_STATE_H
+
+#include "run/settings.h"
+#include "run/status.h"
+#include "serial/rings.h"
+#include "serial/tick_timers.h"
+
+namespace fwx_test {
+
+inline void reset_core_state() {
+  run_status = CONTINUE;
+  PortSettings = {2, 3, 0x2F8, 576, 2};
+  RunFlags.verbose = 1;
+  RunFlags.skip_confirm = 0;
+  RunFlags.honour_xon_xoff = 0;
+  RunFlags.platform_ok = 0;
+  RunFlags.country_ok = 0;
+  TxRing.head = 0;
+  TxRing.tail = 0;
+  RxRing.head = 0;
+  RxRing.tail = 0;
+  tx_busy = 0;
+  xoff_received = 0;
+  rx_overruns = 0;
+  TimeoutTicks = 0;
+  SettleTicks = 0;
+  IdleTicks = 0;
+}
+
+}  // namespace fwx_test
+
+#endif
