@@ -56,6 +56,26 @@ TEST_F(WireTest, SendsOneByteACharacterTime) {
   EXPECT_EQ(wire_->next_event(), later + character_);
 }
 
+// A serial device's output queue (here the socket's) must be empty, or as
+// good as, before the next byte goes: so an XOFF finds almost nothing queued.
+TEST(WireQueue, BytesWaitWhileTheKernelStillHoldsTheLastOnes) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  host::Wire wire(ends[0], host::WireKind::SerialDevice);
+  wire.set_rate(115200);
+  const pc::Picos character = pc::byte_time(115200);
+  const pc::Picos start = pc::kPicosPerSecond;
+  for (char c : std::string("ATZ")) wire.send(uint8_t(c), start);
+  wire.flush(start + 10 * character);
+  char buffer[8];
+  EXPECT_EQ(read(ends[1], buffer, sizeof buffer), 1);  // the rest waited for this one to go
+  wire.flush(start + 11 * character);
+  EXPECT_EQ(read(ends[1], buffer, sizeof buffer), 1);
+  EXPECT_NE(wire.next_event(), pc::kNever);
+  close(ends[1]);
+}
+
 TEST_F(WireTest, BytesReadTogetherArriveACharacterTimeApart) {
   ASSERT_EQ(write(far_, "\x06\x51\xE2", 3), 3);
   wire_->pump(start_, 9600);
