@@ -62,6 +62,7 @@ TEST(WireQueue, BytesWaitWhileTheKernelStillHoldsTheLastOnes) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
   host::Wire wire(ends[0], host::WireKind::SerialDevice);
   wire.set_rate(115200);
   const pc::Picos character = pc::byte_time(115200);
