@@ -17,7 +17,7 @@ const CreditsLine CreditsScreen[7] = {
     {2, 33, 0x4F, " Version 1.00 ", 0},
     {4, 8, 0x0F, CopyrightNotice, 0},
     {7, 8, 0x0E, "Design, Coding, and the ubiquitous question 'WHY'      : ", "Maren Halvorsen"},
-    {9, 8, 0x02, "System level coding and the obligitory answer 'BECAUSE': ", "Tobias Achterberg"},
+    {9, 8, 0x02, "System level coding and the obligitory answer 'BECAUSE': ", "Tobias Acker"},
     {11, 8, 0x0C, "Middle Management, vision, and focus provided by       : ", "Ines Okonkwo"},
     {25, 2, 0x0F, "Hit any key...", 0},
 };

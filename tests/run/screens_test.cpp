@@ -153,10 +153,11 @@ TEST_F(Screens, CreditsScreenShowsItsTextsInTheirColoursUntilAKey) {
       ASSERT_EQ(attributes[t.row - 1][t.column - 1 + i], t.attribute) << "row " << t.row << " column " << i;
     }
   }
-  // The three roles are followed by a name, and the colons line up.
+  // The three roles are followed by a name that fits its row, and the colons line up.
   for (int row : {7, 9, 11}) {
     EXPECT_EQ(rows[row - 1][7 + 55], ':');
     EXPECT_NE(rows[row - 1][7 + 57], ' ') << "row " << row;
+    EXPECT_EQ(rows[row], std::string(pc::kColumns, ' ')) << "row " << row + 1;
   }
   // The key was consumed, and the screen is cleared in the normal colours.
   EXPECT_FALSE(con_key_waiting());
