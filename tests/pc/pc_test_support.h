@@ -10,13 +10,7 @@
 
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
-
-inline bool operator==(FarAddress a, FarAddress b) {
-  return a.offset == b.offset && a.segment == b.segment;
-}
-inline std::ostream &operator<<(std::ostream &out, FarAddress a) {
-  return out << std::hex << a.segment << ':' << a.offset << std::dec;
-}
+#include "tests/support/far_address.h"
 
 namespace fwx_test {
 

@@ -11,18 +11,12 @@
 
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
+#include "tests/support/far_address.h"
 #include "run/settings.h"
 #include "serial/rings.h"
 #include "serial/tick_timers.h"
 #include "platform/pc/scripted_peer.h"
 #include "tests/support/core_state.h"
-
-inline bool operator==(FarAddress a, FarAddress b) {
-  return a.offset == b.offset && a.segment == b.segment;
-}
-inline std::ostream &operator<<(std::ostream &out, FarAddress a) {
-  return out << std::hex << a.segment << ':' << a.offset << std::dec;
-}
 
 namespace fwx_test {
 
