@@ -20,8 +20,6 @@ class MemoryImage {
     bytes_[linear % kSize] = value;
     written_[linear % kSize] = true;
   }
-  uint8_t read(uint32_t linear) const { return bytes_[linear % kSize]; }
-  bool written(uint32_t linear) const { return written_[linear % kSize]; }
   void erase() {
     bytes_.assign(kSize, kErased);
     written_.assign(kSize, false);

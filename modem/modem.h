@@ -52,8 +52,6 @@ class Modem final : public pc::Peer {
   void advance(pc::Picos now, pc::LineSink &sink) override;
 
   ModemState state() const { return state_; }
-  // The rate the last AttentionSequence came at; the modem answers at it.
-  uint32_t line_rate() const { return line_rate_; }
   // The rate its UART listens at now (bytes at another rate are garbled).
   uint32_t listen_rate() const;
   // The flash holds the data records of the carried modem code and nothing else.
