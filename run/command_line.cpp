@@ -1,12 +1,11 @@
 #include "run/command_line.h"
 
+#include "run/ascii.h"
 #include "run/settings.h"
 
 const char CreditsKey[4] = "KLV";
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -54,7 +53,7 @@ const ComPort ComPorts[4] = {{4, 0x3F8}, {3, 0x2F8}, {4, 0x3E8}, {3, 0x2E8}};
 StatusCode parse_option(const char *argument) {
   if (argument[0] != '/') return BAD_PARAMETER;
   const char *text = argument + 1;
-  char letter = upper(text[0]);
+  char letter = ascii_upper(text[0]);
   if (letter == CreditsKey[0]) return show_credits(text);
   switch (letter) {
     case '?':

@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "run/ascii.h"
 #include "run/command_line.h"
 #include "run/maker.h"
 
@@ -22,14 +23,12 @@ const CreditsLine CreditsScreen[7] = {
     {25, 2, 0x0F, "Hit any key...", 0},
 };
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 StatusCode show_credits(const char *text) {
   for (int i = 0; i < 3; ++i) {
     // A shorter argument ends at its terminator, which never matches a letter.
-    if (upper(text[i]) != CreditsKey[i]) return STOP_OK;
+    if (ascii_upper(text[i]) != CreditsKey[i]) return STOP_OK;
   }
   con_set_background(0);
   con_clear();

@@ -7,6 +7,7 @@
 #include "protocol/modem_constants.h"
 #include "protocol/transmission.h"
 #include "protocol/waits.h"
+#include "run/ascii.h"
 #include "run/command_line.h"
 #include "run/maker.h"
 #include "run/settings.h"
@@ -49,8 +50,6 @@ int exit_code_of(StatusCode status) {
   return code == 0 ? UnknownOutcomeExitCode : code;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 void show_banner(void) {
@@ -72,7 +71,7 @@ StatusCode confirm_settings(void) {
 
   char key;
   do {
-    key = upper(char(con_read_key()));
+    key = ascii_upper(char(con_read_key()));
   } while (key != 'Y' && key != 'N');
   con_put(key);
   out_line("");
