@@ -9,11 +9,21 @@
 
 namespace {
 
-constexpr size_t kModemCodeLength = 325007;
+// The carried modem code, its chunks joined in order.
+const std::vector<uint8_t> &modem_code() {
+  static const std::vector<uint8_t> joined = [] {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < IMAGE_CHUNK_COUNT; ++i) {
+      bytes.insert(bytes.end(), ImageChunkTable.chunk[i], ImageChunkTable.chunk[i] + ImageChunkTable.length[i]);
+    }
+    return bytes;
+  }();
+  return joined;
+}
 
 void BM_image_crc(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(image_crc());
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kModemCodeLength));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(modem_code().size()));
 }
 BENCHMARK(BM_image_crc);
 
@@ -29,16 +39,13 @@ std::array<uint16_t, 256> reflected_table() {
 
 void BM_table_crc_reference(benchmark::State &state) {
   static const std::array<uint16_t, 256> table = reflected_table();
-  std::vector<uint8_t> joined;
-  for (int i = 0; i < IMAGE_CHUNK_COUNT; ++i) {
-    joined.insert(joined.end(), ImageChunkTable.chunk[i], ImageChunkTable.chunk[i] + ImageChunkTable.length[i]);
-  }
+  const std::vector<uint8_t> &bytes = modem_code();
   for (auto _ : state) {
     uint16_t crc = 0xFFFF;
-    for (uint8_t b : joined) crc = uint16_t((crc >> 8) ^ table[(crc ^ b) & 0xFF]);
+    for (uint8_t b : bytes) crc = uint16_t((crc >> 8) ^ table[(crc ^ b) & 0xFF]);
     benchmark::DoNotOptimize(crc);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(joined.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_table_crc_reference);
 

@@ -69,8 +69,7 @@ DownloadResult virtual_download(const modem::Scenario &scenario, uint32_t bit_ra
   machine.attach_line(nullptr);
 
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  return {run_status, modem.flash_matches_modem_code(), modem.stats(modem::Phase::Code), bit_rate,
-          wall.count()};
+  return {run_status, modem.flash_matches_modem_code(), modem.stats(modem::Phase::Code), wall.count()};
 }
 
 }  // namespace bench

@@ -13,7 +13,6 @@ struct DownloadResult {
   int16_t status;       // run_status when the chain ended
   bool flash_matches;   // the modem's flash holds exactly the modem code
   modem::PhaseStats code;
-  uint32_t bit_rate;
   double wall_seconds;  // from boot to the end of the last phase
 };
 
