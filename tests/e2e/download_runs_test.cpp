@@ -2,6 +2,7 @@
 // them: standard output, exit code, and the PC left as it was found.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -70,7 +71,6 @@ struct Row {
   const char *scenario;
   std::string output;  // of a quiet run
   int exit_code;
-  bool flash_whole = true;  // after a success
 };
 
 const Row kQuietRows[] = {
@@ -123,9 +123,7 @@ TEST(DownloadRuns, QuietRunsPrintTheirLinesAndExitWithTheirCode) {
     EXPECT_EQ(outcome.run.exit_code, row.exit_code) << row.scenario;
     EXPECT_EQ(outcome.run.errors, "") << row.scenario;
     expect_pc_restored(outcome, row.scenario);
-    if (row.exit_code == 0) {
-      EXPECT_EQ(outcome.report.at("modem.flash_matches"), row.flash_whole ? "1" : "0") << row.scenario;
-    }
+    if (row.exit_code == 0) EXPECT_EQ(outcome.report.at("modem.flash_matches"), "1") << row.scenario;
   }
 }
 
