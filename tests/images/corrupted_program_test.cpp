@@ -4,21 +4,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/images/carried_images.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
+using fwx_test::file_bytes;
+
 const char kCorrupted[] = "  ERROR(30) Modem code is corrupted\nProgram terminated\n";
 const char kUnknownParameter[] = "  ERROR(04) Unknown parameter in command line\n";
-
-Bytes file_bytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 size_t occurrences(const Bytes &haystack, Bytes::const_iterator first, Bytes::const_iterator last,
                    size_t *where) {

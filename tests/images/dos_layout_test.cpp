@@ -2,20 +2,15 @@
 // the program finds after its segment. Here the area is read from its file.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "images/images.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes file_bytes(const char *path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fwx_test::file_bytes;
 
 const Bytes &image_area() {
   static const Bytes area = file_bytes(FWX_DOS_IMAGE_AREA);

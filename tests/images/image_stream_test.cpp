@@ -2,14 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
 #include "tests/images/carried_images.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
+
+using fwx_test::file_bytes;
 
 struct Record {
   size_t position;
@@ -143,11 +144,6 @@ TEST(ImageStreams, ChunkBoundariesFallWhereTheTableSays) {
     if (holding->position == b) ++at_record_start;
   }
   EXPECT_EQ(at_record_start, 1);
-}
-
-Bytes file_bytes(const char *path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The record files beside the build are the very bytes the program carries.
