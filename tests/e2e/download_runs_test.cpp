@@ -123,7 +123,9 @@ TEST(DownloadRuns, QuietRunsPrintTheirLinesAndExitWithTheirCode) {
     EXPECT_EQ(outcome.run.exit_code, row.exit_code) << row.scenario;
     EXPECT_EQ(outcome.run.errors, "") << row.scenario;
     expect_pc_restored(outcome, row.scenario);
-    if (row.exit_code == 0) EXPECT_EQ(outcome.report.at("modem.flash_matches"), "1") << row.scenario;
+    if (row.exit_code == 0) {
+      EXPECT_EQ(outcome.report.at("modem.flash_matches"), "1") << row.scenario;
+    }
   }
 }
 
