@@ -43,6 +43,11 @@ struct Cell {
   uint8_t attribute;
 };
 
+// The k-th BIOS timer tick after boot: 1193182 / 65536 Hz, to the picosecond.
+constexpr Picos tick_time(uint64_t k) {
+  return Picos((unsigned __int128)k * 65536 * kPicosPerSecond / 1193182);
+}
+
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 constexpr uint8_t kNormalAttribute = 0x07;

@@ -28,11 +28,6 @@ constexpr uint8_t kTimerVector = 0x08;
 constexpr uint8_t kKeyboardVector = 0x09;
 constexpr uint8_t kUserTickVector = 0x1C;
 
-// BIOS timer ticks: 1193182 / 65536 Hz, the k-th at an exact picosecond.
-Picos tick_at(uint64_t k) {
-  return Picos((unsigned __int128)k * 65536 * kPicosPerSecond / 1193182);
-}
-
 [[noreturn]] void fatal_call(FarAddress address) {
   std::fprintf(stderr, "emulated PC: call of %04X:%04X, where no routine is\n", address.segment,
                address.offset);
@@ -46,7 +41,7 @@ PcMachine::PcMachine(ClockMode mode, const std::vector<UartPlacement> &uarts)
       origin_(std::chrono::steady_clock::now()),
       port_owner_(0x10000, kNoDevice),
       keyboard_(pic_, kKeyboardSource),
-      next_tick_(tick_at(1)) {
+      next_tick_(tick_time(1)) {
   port_owner_[0x20] = port_owner_[0x21] = kPic;
   port_owner_[0x60] = port_owner_[0x64] = kKeyboard;
   for (const UartPlacement &placement : uarts) {
@@ -347,7 +342,7 @@ void PcMachine::step_to(Picos target) {
 
 void PcMachine::tick() {
   pic_.pulse(0);
-  next_tick_ = tick_at(++ticks_raised_ + 1);
+  next_tick_ = tick_time(++ticks_raised_ + 1);
 }
 
 void PcMachine::arrive(uint8_t byte, uint32_t bit_rate, Picos at) {

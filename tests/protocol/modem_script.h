@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "platform/pc/line.h"
+#include "platform/pc/machine.h"
 #include "platform/pc/scripted_peer.h"
 
 namespace fwx_test {
 
 // One period of the PC timer tick.
-constexpr pc::Picos kTickTime = 65536ull * pc::kPicosPerSecond / 1193182;
+constexpr pc::Picos kTickTime = pc::tick_time(1);
 constexpr pc::Picos kMillisecond = pc::kPicosPerSecond / 1000;
 
 struct Send {

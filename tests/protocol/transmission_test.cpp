@@ -171,9 +171,6 @@ TEST_F(Transmission, LoaderVerdictDecidesThePhase) {
   }
 }
 
-// The PC timer: the k-th tick at k x 65536 / 1193182 s after boot.
-pc::Picos tick_time(uint64_t k) { return pc::Picos((unsigned __int128)k * 65536 * pc::kPicosPerSecond / 1193182); }
-
 // Sends the verdict so that it lands `early` before the tick that ends the
 // 108-tick verdict wait.
 class VerdictAtTheDeadline : public ModemScript {
@@ -183,7 +180,7 @@ class VerdictAtTheDeadline : public ModemScript {
     ModemScript::receive(byte, rate, at);
     if (received().size() != LoaderImageLength) return;
     // The wait was armed as the last byte went to the UART, within the tick now running.
-    const pc::Picos deadline = tick_time(machine_.timer_ticks() + 108);
+    const pc::Picos deadline = pc::tick_time(machine_.timer_ticks() + 108);
     send({DOWNLOAD_OK}, rate, deadline - early_ - pc::byte_time(rate));
   }
 
