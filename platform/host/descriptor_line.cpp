@@ -3,7 +3,7 @@
 namespace host {
 
 void DescriptorLine::receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) {
-  if (bit_rate != wire_.rate()) wire_.set_rate(bit_rate);
+  wire_.set_rate(bit_rate);
   wire_.send(byte, at);
 }
 
