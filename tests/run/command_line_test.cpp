@@ -6,12 +6,12 @@
 
 #include "run/command_line.h"
 #include "run/settings.h"
+#include "tests/support/core_state.h"
 
 namespace {
 
-// Captured before any test runs: the settings as the program starts.
-const PortSettingsRecord kStartSettings = PortSettings;
-const RunFlagsRecord kStartFlags = RunFlags;
+using fwx_test::StartPortSettings;
+using fwx_test::StartRunFlags;
 
 struct Settings {
   int com_port, irq, base_address, rate_hundreds, divisor;
@@ -31,9 +31,9 @@ std::ostream &operator<<(std::ostream &os, const Settings &s) {
 class CommandLine : public testing::Test {
  protected:
   void SetUp() override {
-    PortSettings = kStartSettings;
-    RunFlags.verbose = kStartFlags.verbose;
-    RunFlags.skip_confirm = kStartFlags.skip_confirm;
+    PortSettings = StartPortSettings;
+    RunFlags.verbose = StartRunFlags.verbose;
+    RunFlags.skip_confirm = StartRunFlags.skip_confirm;
   }
   // Parses the arguments in order, stopping like the run does; returns the last result.
   int parse(const std::vector<std::string> &arguments) {
@@ -53,11 +53,11 @@ const Settings kDefaults = {2, 3, 0x2F8, 576, 2};
 
 TEST_F(CommandLine, StartsWithCom2At57600) {
   EXPECT_EQ(current(), kDefaults);
-  EXPECT_EQ(kStartFlags.verbose, 1);
-  EXPECT_EQ(kStartFlags.skip_confirm, 0);
-  EXPECT_EQ(kStartFlags.honour_xon_xoff, 0);
-  EXPECT_EQ(kStartFlags.platform_ok, 0);
-  EXPECT_EQ(kStartFlags.country_ok, 0);
+  EXPECT_EQ(StartRunFlags.verbose, 1);
+  EXPECT_EQ(StartRunFlags.skip_confirm, 0);
+  EXPECT_EQ(StartRunFlags.honour_xon_xoff, 0);
+  EXPECT_EQ(StartRunFlags.platform_ok, 0);
+  EXPECT_EQ(StartRunFlags.country_ok, 0);
 }
 
 struct Case {

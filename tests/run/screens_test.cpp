@@ -9,15 +9,14 @@
 #include "run/maker.h"
 #include "run/run_driver.h"
 #include "run/settings.h"
+#include "tests/support/core_state.h"
 
 namespace {
-
-const PortSettingsRecord kStartSettings = PortSettings;
 
 class Screens : public testing::Test {
  protected:
   void SetUp() override {
-    PortSettings = kStartSettings;
+    PortSettings = fwx_test::StartPortSettings;
     machine_ = &pc::Machine::boot(pc::ClockMode::Virtual);
   }
   void type(const std::string &keys) {

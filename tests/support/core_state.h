@@ -10,14 +10,14 @@
 
 namespace fwx_test {
 
+// The settings and flags as the program starts, taken before any test runs.
+inline const PortSettingsRecord StartPortSettings = PortSettings;
+inline const RunFlagsRecord StartRunFlags = RunFlags;
+
 inline void reset_core_state() {
   run_status = CONTINUE;
-  PortSettings = {2, 3, 0x2F8, 576, 2};
-  RunFlags.verbose = 1;
-  RunFlags.skip_confirm = 0;
-  RunFlags.honour_xon_xoff = 0;
-  RunFlags.platform_ok = 0;
-  RunFlags.country_ok = 0;
+  PortSettings = StartPortSettings;
+  RunFlags = StartRunFlags;
   TxRing.head = 0;
   TxRing.tail = 0;
   RxRing.head = 0;
