@@ -30,10 +30,13 @@ void Wire::set_rate(uint32_t bit_rate) {
   if (bit_rate == 0 || bit_rate == rate_) return;
   if (kind_ == WireKind::SerialDevice && !dropped_) {
     // Bytes the UART shifted out at the old rate leave at that rate.
-    for (; !outgoing_.empty() && !dropped_; outgoing_.pop_front()) {
-      if (write(fd_, &outgoing_.front(), 1) < 0 && errno != EAGAIN) drop();
+    while (!outgoing_.empty()) {
+      if (write(fd_, &outgoing_.front(), 1) < 0 && errno != EAGAIN) {
+        drop();  // which empties the queue
+        break;
+      }
+      outgoing_.pop_front();
     }
-    outgoing_.clear();
     if (!dropped_) serial_device_set_rate(fd_, bit_rate);
   }
   rate_ = bit_rate;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,6 +76,25 @@ TEST(WireQueue, BytesWaitWhileTheKernelStillHoldsTheLastOnes) {
   EXPECT_EQ(read(ends[1], buffer, sizeof buffer), 1);
   EXPECT_NE(wire.next_event(), pc::kNever);
   close(ends[1]);
+}
+
+// A rate change writes out what the old rate still owed; a device gone by
+// then drops the line, and nothing is left to send.
+TEST(WireQueue, ADeviceGoneDuringARateChangeDropsTheLine) {
+  signal(SIGPIPE, SIG_IGN);
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  host::Wire wire(ends[0], host::WireKind::SerialDevice);
+  wire.set_rate(115200);
+  const pc::Picos start = pc::kPicosPerSecond;
+  for (char c : std::string("ATZ")) wire.send(uint8_t(c), start);
+  close(ends[1]);
+  wire.set_rate(9600);
+  EXPECT_TRUE(wire.dropped());
+  EXPECT_EQ(wire.next_event(), pc::kNever);
+  wire.send('A', start);
+  EXPECT_EQ(wire.next_event(), pc::kNever);
 }
 
 TEST_F(WireTest, BytesReadTogetherArriveACharacterTimeApart) {
