@@ -3,26 +3,20 @@
 #define FWX_PC_LOOPBACK_PEER_H
 
 #include <cstdint>
-#include <deque>
 
 #include "platform/pc/line.h"
+#include "platform/pc/scheduled_bytes.h"
 
 namespace pc {
 
 class LoopbackPeer : public Peer {
  public:
   void receive(uint8_t byte, uint32_t bit_rate, Picos at) override;
-  Picos next_event() const override { return echoes_.empty() ? kNever : echoes_.front().at; }
-  void advance(Picos now, LineSink &sink) override;
+  Picos next_event() const override { return echoes_.next_event(); }
+  void advance(Picos now, LineSink &sink) override { echoes_.deliver(now, sink); }
 
  private:
-  struct Echo {
-    uint8_t byte;
-    uint32_t bit_rate;
-    Picos at;
-  };
-  std::deque<Echo> echoes_;
-  Picos last_end_ = 0;
+  ScheduledBytes echoes_;
 };
 
 }  // namespace pc

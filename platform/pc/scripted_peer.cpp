@@ -1,16 +1,9 @@
 #include "platform/pc/scripted_peer.h"
 
-#include <algorithm>
-
 namespace pc {
 
 void ScriptedPeer::send(const std::vector<uint8_t> &bytes, uint32_t bit_rate, Picos start) {
-  Picos at = std::max(start, last_scheduled_);
-  for (uint8_t value : bytes) {
-    at += byte_time(bit_rate);
-    outgoing_.push_back({value, bit_rate, at});
-  }
-  last_scheduled_ = at;
+  outgoing_.add(bytes.data(), bytes.size(), bit_rate, start);
 }
 
 std::vector<uint8_t> ScriptedPeer::received_values() const {
@@ -25,14 +18,6 @@ void ScriptedPeer::receive(uint8_t byte, uint32_t bit_rate, Picos at) {
 
 void ScriptedPeer::line_state(uint32_t bit_rate, bool dtr, bool rts, Picos at) {
   line_states_.push_back({bit_rate, dtr, rts, at});
-}
-
-void ScriptedPeer::advance(Picos now, LineSink &sink) {
-  while (!outgoing_.empty() && outgoing_.front().at <= now) {
-    Byte b = outgoing_.front();
-    outgoing_.pop_front();
-    sink.arrive(b.value, b.bit_rate, b.at);
-  }
 }
 
 }  // namespace pc

@@ -4,10 +4,10 @@
 #define FWX_PC_SCRIPTED_PEER_H
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "platform/pc/line.h"
+#include "platform/pc/scheduled_bytes.h"
 
 namespace pc {
 
@@ -37,12 +37,11 @@ class ScriptedPeer : public Peer {
 
   void receive(uint8_t byte, uint32_t bit_rate, Picos at) override;
   void line_state(uint32_t bit_rate, bool dtr, bool rts, Picos at) override;
-  Picos next_event() const override { return outgoing_.empty() ? kNever : outgoing_.front().at; }
-  void advance(Picos now, LineSink &sink) override;
+  Picos next_event() const override { return outgoing_.next_event(); }
+  void advance(Picos now, LineSink &sink) override { outgoing_.deliver(now, sink); }
 
  private:
-  std::deque<Byte> outgoing_;
-  Picos last_scheduled_ = 0;
+  ScheduledBytes outgoing_;
   std::vector<Byte> received_;
   std::vector<LineState> line_states_;
 };
