@@ -2,29 +2,12 @@
 // and with the faults its scenarios inject.
 #include <gtest/gtest.h>
 
-#include "modem/carried_images.h"
 #include "tests/modem/downloader.h"
 
 namespace {
 
 using namespace modem_test;
 using modem::Phase;
-
-const std::vector<uint8_t> &loader() {
-  static const auto stream = modem::carried_stream(Phase::Loader);
-  return stream;
-}
-
-const std::vector<uint8_t> &code() {
-  static const auto stream = modem::carried_stream(Phase::Code);
-  return stream;
-}
-
-modem::Scenario scenario(const std::string &text) {
-  auto parsed = modem::parse_scenario(text);
-  EXPECT_TRUE(parsed.ok()) << parsed.error;
-  return parsed.scenario;
-}
 
 // Where record `n` of a stream starts.
 size_t record_start(const std::vector<uint8_t> &stream, int n) {

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "modem/carried_images.h"
 #include "modem/modem.h"
 #include "modem/uart_sampling.h"
 #include "protocol/modem_constants.h"
@@ -22,6 +25,24 @@ namespace modem_test {
 
 using modem::kTick;
 using pc::Picos;
+
+// The images the run carries, each as one stream.
+inline const std::vector<uint8_t> &loader() {
+  static const auto stream = modem::carried_stream(modem::Phase::Loader);
+  return stream;
+}
+
+inline const std::vector<uint8_t> &code() {
+  static const auto stream = modem::carried_stream(modem::Phase::Code);
+  return stream;
+}
+
+// A scenario the test means to be valid.
+inline modem::Scenario scenario(const std::string &text) {
+  auto parsed = modem::parse_scenario(text);
+  EXPECT_TRUE(parsed.ok()) << parsed.error;
+  return parsed.scenario;
+}
 
 // A byte as it reached the downloader's side of the line.
 struct Heard {

@@ -2,18 +2,16 @@
 // further download on the same line.
 #include <gtest/gtest.h>
 
-#include "modem/carried_images.h"
 #include "tests/modem/downloader.h"
 
 namespace {
 
 using namespace modem_test;
-using modem::Phase;
 
 // A modem that has just restarted into its new firmware.
 struct Flashed {
-  explicit Flashed(const char *text = "") : modem(modem::parse_scenario(text).scenario), line(modem) {
-    EXPECT_EQ(line.download(modem::carried_stream(Phase::Loader), modem::carried_stream(Phase::Code)), DOWNLOAD_OK);
+  explicit Flashed(const char *text = "") : modem(scenario(text)), line(modem) {
+    EXPECT_EQ(line.download(loader(), code()), DOWNLOAD_OK);
     line.wait(72 * kTick);
   }
   modem::Modem modem;
@@ -63,8 +61,7 @@ TEST(ModemInterpreter, TheNewFirmwareTakesAnotherDownload) {
   Flashed flashed;
   flashed.line.send("ATZ\r");
   flashed.line.reply();
-  EXPECT_EQ(flashed.line.download(modem::carried_stream(Phase::Loader), modem::carried_stream(Phase::Code)),
-            DOWNLOAD_OK);
+  EXPECT_EQ(flashed.line.download(loader(), code()), DOWNLOAD_OK);
   EXPECT_TRUE(flashed.modem.flash_matches_modem_code());
 }
 
