@@ -35,8 +35,9 @@ std::string read_file(const std::string &path) {
 class TmuxSession {
  public:
   // Runs `command` in a shell in a new 100 x 30 tmux session of its own.
+  // Each session has a server of its own: one being killed must not race the next.
   explicit TmuxSession(const std::string &command)
-      : server_("fwx-host-test-" + std::to_string(getpid())) {
+      : server_("fwx-host-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)) {
     std::system((tmux() + " new-session -d -x 100 -y 30 '" + command + "'").c_str());
   }
   ~TmuxSession() { std::system((tmux() + " kill-server 2>/dev/null").c_str()); }
@@ -58,6 +59,7 @@ class TmuxSession {
 
  private:
   std::string tmux() const { return "tmux -L " + server_; }
+  static inline int sessions_ = 0;
   std::string server_;
 };
 
