@@ -13,6 +13,8 @@ namespace pc {
 
 class KeyboardController {
  public:
+  static constexpr uint16_t kDataPort = 0x60;
+  static constexpr uint16_t kStatusPort = 0x64;
   static constexpr uint8_t kIrq = 1;
 
   KeyboardController(Pic8259 &pic, uint32_t source) : pic_(pic), source_(source) {}

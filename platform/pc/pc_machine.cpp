@@ -42,8 +42,8 @@ PcMachine::PcMachine(ClockMode mode, const std::vector<UartPlacement> &uarts)
       port_owner_(0x10000, kNoDevice),
       keyboard_(pic_, kKeyboardSource),
       next_tick_(tick_time(1)) {
-  port_owner_[0x20] = port_owner_[0x21] = kPic;
-  port_owner_[0x60] = port_owner_[0x64] = kKeyboard;
+  port_owner_[Pic8259::kCommandPort] = port_owner_[Pic8259::kMaskPort] = kPic;
+  port_owner_[KeyboardController::kDataPort] = port_owner_[KeyboardController::kStatusPort] = kKeyboard;
   for (const UartPlacement &placement : uarts) {
     uint8_t index = uint8_t(uarts_.size());
     uarts_.push_back(std::make_unique<Uart8250>(placement.base, placement.irq, 1u << index, pic_,
@@ -102,7 +102,7 @@ uint8_t PcMachine::port_in(uint16_t port) {
   } else if (owner == kPic) {
     value = pic_.read(port);
   } else if (owner == kKeyboard) {
-    value = port == 0x60 ? keyboard_.read_data() : keyboard_.read_status();
+    value = port == KeyboardController::kDataPort ? keyboard_.read_data() : keyboard_.read_status();
   } else {
     value = 0xFF;  // nothing drives the bus
   }
@@ -183,7 +183,7 @@ void PcMachine::bios_handler(uint8_t vector) {
   switch (vector) {
     case kTimerVector:
       interrupt_call(read_vector(kUserTickVector));
-      port_out(0x20, 0x20);
+      end_of_interrupt();
       break;
     case kKeyboardVector:
       bios_keyboard();
@@ -193,17 +193,17 @@ void PcMachine::bios_handler(uint8_t vector) {
       break;
     default:
       // An IRQ nobody claimed: acknowledged, so it cannot block the others.
-      if (vector > kKeyboardVector && vector < Pic8259::kVectorBase + 8) port_out(0x20, 0x20);
+      if (vector > kKeyboardVector && vector < Pic8259::kVectorBase + 8) end_of_interrupt();
       break;
   }
 }
 
 void PcMachine::bios_keyboard() {
-  ScanCodeTranslator::Result key = translator_.feed(port_in(0x60));
+  ScanCodeTranslator::Result key = translator_.feed(port_in(KeyboardController::kDataPort));
   if (key.break_request && !key.has_key) key_head_ = key_tail_;  // Ctrl-Break empties the buffer
   if (key.has_key) push_key(key.ascii);
   if (key.break_request) break_pending_ = true;
-  port_out(0x20, 0x20);
+  end_of_interrupt();
 }
 
 void PcMachine::push_key(uint8_t ascii) {

@@ -87,6 +87,8 @@ class PcMachine final : public Machine, private LineSink {
   void deliver_break();
   void run_routine(FarAddress address);
   void bios_handler(uint8_t vector);
+  // The BIOS handlers end their IRQ through the bus, as real code does.
+  void end_of_interrupt() { port_out(Pic8259::kCommandPort, Pic8259::kNonSpecificEoi); }
   void bios_keyboard();
   void push_key(uint8_t ascii);
 

@@ -10,12 +10,12 @@ void Pic8259::set_line(uint8_t irq, uint32_t source, bool high) {
 }
 
 uint8_t Pic8259::read(uint16_t port) const {
-  if (port == 0x21) return mask_;
+  if (port == kMaskPort) return mask_;
   return read_isr_ ? isr_ : irr_;
 }
 
 void Pic8259::write(uint16_t port, uint8_t value) {
-  if (port == 0x21) {
+  if (port == kMaskPort) {
     mask_ = value;
     return;
   }

@@ -10,6 +10,9 @@ namespace pc {
 
 class Pic8259 {
  public:
+  static constexpr uint16_t kCommandPort = 0x20;
+  static constexpr uint16_t kMaskPort = 0x21;
+  static constexpr uint8_t kNonSpecificEoi = 0x20;
   static constexpr uint8_t kPowerOnMask = 0xF8;  // IRQ 0, 1 and 2 unmasked
   static constexpr uint8_t kVectorBase = 8;
 
