@@ -18,11 +18,12 @@
 #include "modem/record_parser.h"
 #include "modem/scenario.h"
 #include "platform/pc/line.h"
+#include "platform/pc/machine.h"
 
 namespace modem {
 
 // One period of the PC timer tick, the unit the downloader counts time in.
-constexpr pc::Picos kTick = 65536ull * pc::kPicosPerSecond / 1193182;
+constexpr pc::Picos kTick = pc::tick_time(1);
 
 enum class ModemState {
   Command,       // waiting for AttentionSequence, at any rate
