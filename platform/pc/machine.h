@@ -110,7 +110,6 @@ class Machine {
   // ---- the keyboard: make and break codes go through the controller
   virtual void type_key(uint8_t ascii) = 0;  // Ctrl and Shift added as the character needs
   virtual void type_ctrl_break() = 0;
-  virtual void type_scan_code(uint8_t code) = 0;
   virtual bool break_requested() const = 0;
 
   // ---- the text console model

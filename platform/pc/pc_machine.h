@@ -64,7 +64,6 @@ class PcMachine final : public Machine, private LineSink {
   FarAddress host_routine(void (*routine)()) override;
   void type_key(uint8_t ascii) override;
   void type_ctrl_break() override;
-  void type_scan_code(uint8_t code) override { keyboard_.press(code); }
   bool break_requested() const override { return break_pending_; }
   Cell cell(int column, int row) const override { return console_.cell(column, row); }
   int cursor_column() const override { return console_.cursor_column(); }

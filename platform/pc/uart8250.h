@@ -21,7 +21,6 @@ class Uart8250 {
            Peer *const &peer);
 
   uint16_t base() const { return base_; }
-  uint8_t irq() const { return irq_; }
 
   uint8_t read(uint8_t offset);
   void write(uint8_t offset, uint8_t value);

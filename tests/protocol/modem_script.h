@@ -36,7 +36,6 @@ class ModemScript : public pc::ScriptedPeer {
     steps_.push_back({{}, count, std::move(sends)});
     return *this;
   }
-  bool finished() const { return next_ == steps_.size(); }
 
   void receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) override {
     pc::ScriptedPeer::receive(byte, bit_rate, at);
