@@ -5,26 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "images/images.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes read_file(const char *path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using fwx_test::file_bytes;
 
 uint16_t word_at(const Bytes &bytes, size_t offset) { return uint16_t(bytes.at(offset) | bytes.at(offset + 1) << 8); }
 
 struct LoadedProgram {
-  Bytes file = read_file(FWX_DOS_EXE);
+  Bytes file = file_bytes(FWX_DOS_EXE);
   size_t load_module = size_t(word_at(file, 8)) * 16;
   uint16_t entry = word_at(file, load_module);
   uint16_t data_end = word_at(file, load_module + 2);
@@ -108,8 +102,8 @@ TEST(FwxExeLayout, CrcWalkReadsBothImagesExactlyFromTheirBlocks) {
     }
   }
   for (uint16_t offset = 0; offset < LoaderImageLength; ++offset) loader.push_back(image_byte(LoaderImage, offset));
-  EXPECT_EQ(modem_code, read_file(FWX_MODEM_CODE_IMG));
-  EXPECT_EQ(loader, read_file(FWX_LOADER_IMG));
+  EXPECT_EQ(modem_code, file_bytes(FWX_MODEM_CODE_IMG));
+  EXPECT_EQ(loader, file_bytes(FWX_LOADER_IMG));
   EXPECT_EQ(far_accesses_outside_their_block, 0);
 }
 
