@@ -6,17 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "platform/pc/scripted_peer.h"
 #include "platform/platform.h"
-#include "tests/support/far_address.h"
 #include "run/settings.h"
 #include "serial/rings.h"
 #include "serial/tick_timers.h"
-#include "platform/pc/scripted_peer.h"
 #include "tests/support/core_state.h"
+#include "tests/support/far_address.h"
 
 namespace fwx_test {
 
