@@ -15,7 +15,6 @@ class Prng {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
   }
-  uint8_t byte() { return uint8_t(next()); }
   uint16_t word() { return uint16_t(next()); }
   // Uniform enough in [0, n) for content generation.
   uint32_t below(uint32_t n) { return uint32_t(next() % n); }
