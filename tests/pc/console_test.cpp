@@ -4,18 +4,14 @@
 #include <string>
 
 #include "tests/pc/pc_test_support.h"
+#include "tests/support/console_text.h"
 
 namespace fwx_test {
 namespace {
 
 class ConsoleTest : public MachineTest {
  protected:
-  std::string row_text(int row, int from, int count) {
-    std::string text;
-    for (int column = from; column < from + count; ++column)
-      text += char(machine().cell(column, row).character);
-    return text;
-  }
+  std::string row_text(int row, int from, int count) { return console_text(machine(), row, from, count); }
 };
 
 TEST_F(ConsoleTest, WriteAtTheCursorInTheCurrentAttributeAndWrap) {

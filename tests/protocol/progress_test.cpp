@@ -13,6 +13,7 @@
 #include "platform/pc/machine.h"
 #include "protocol/transmission.h"
 #include "tests/protocol/protocol_fixture.h"
+#include "tests/support/console_text.h"
 
 namespace fwx_test {
 namespace {
@@ -111,12 +112,8 @@ TEST_F(ModemCode, BarOnTheConsoleIsFilledCellByCell) {
   EXPECT_EQ(result, 1);
   const int bar_row = machine().cursor_row() - 2;  // the CRC line, then its line break
   ASSERT_GE(bar_row, 0);
-  std::string row;
-  for (int column = 0; column < 53; ++column) row += char(machine().cell(column, bar_row).character);
-  EXPECT_EQ(row, "  " + std::string(50, char(kFullBlock)) + " ");
-  std::string next;
-  for (int column = 0; column < 26; ++column) next += char(machine().cell(column, bar_row + 1).character);
-  EXPECT_EQ(next, "  Modem Calculating CRC...");
+  EXPECT_EQ(console_text(machine(), bar_row, 0, 53), "  " + std::string(50, char(kFullBlock)) + " ");
+  EXPECT_EQ(console_text(machine(), bar_row + 1, 0, 26), "  Modem Calculating CRC...");
   EXPECT_FALSE(machine().cursor_visible());
 }
 

@@ -9,6 +9,7 @@
 #include "run/maker.h"
 #include "run/run_driver.h"
 #include "run/settings.h"
+#include "tests/support/console_text.h"
 #include "tests/support/core_state.h"
 
 namespace {
@@ -22,11 +23,7 @@ class Screens : public testing::Test {
   void type(const std::string &keys) {
     for (char c : keys) machine_->type_key(uint8_t(c));
   }
-  std::string row_text(int row) const {
-    std::string text;
-    for (int column = 0; column < pc::kColumns; ++column) text += char(machine_->cell(column, row).character);
-    return text;
-  }
+  std::string row_text(int row) const { return fwx_test::console_text(*machine_, row); }
   pc::Machine *machine_ = nullptr;
 };
 
