@@ -1,12 +1,12 @@
-// Text files through DOS handles, read as DOS text: CR is dropped and Ctrl-Z
-// ends the file. One file is read at a time, through one small buffer.
+// Text files through DOS handles. One file is read at a time, through one
+// small buffer.
 #include "platform/dos/software_interrupt.h"
 #include "platform/platform.h"
+#include "platform/text_line.h"
 
 namespace {
 
 enum { READ_BUFFER_SIZE = 128 };
-enum : char { CTRL_Z = 0x1A };
 
 struct Reader {
   TextFile file;
@@ -26,15 +26,9 @@ bool refill(void) {
   return reader.count != 0;
 }
 
-bool next_char(char &c) {
-  if (reader.ended) return false;
-  if (reader.next == reader.count && !refill()) {
-    reader.ended = true;
-    return false;
-  }
-  c = reader.data[reader.next++];
-  if (c == CTRL_Z) reader.ended = true;
-  return !reader.ended;
+int next_byte(void) {
+  if (reader.next == reader.count && !refill()) return -1;
+  return uint8_t(reader.data[reader.next++]);
 }
 
 }  // namespace
@@ -48,16 +42,9 @@ TextFile file_open_text(const char *name) {
 }
 
 size_t file_read_line(TextFile file, char *buffer, size_t size) {
-  if (size == 0) return 0;
-  size_t count = 0;
-  char c;
-  while (file == reader.file && count + 1 < size && next_char(c)) {
-    if (c == '\r') continue;
-    buffer[count++] = c;
-    if (c == '\n') break;
-  }
-  buffer[count] = 0;
-  return count;
+  bool not_open = true;  // reads as a file already ended
+  bool &ended = file == reader.file ? reader.ended : not_open;
+  return read_text_line(next_byte, ended, buffer, size);
 }
 
 void file_close(TextFile file) {

@@ -1,14 +1,15 @@
-// Text files as DOS reads them in text mode: CR dropped, Ctrl-Z is the end.
+// Text files through the C library, any number open at once.
 #include <cstdio>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/text_line.h"
 
 namespace {
 
 struct OpenFile {
   std::FILE *stream = nullptr;
-  bool ended = false;  // Ctrl-Z seen: nothing after it is read
+  bool ended = false;  // at the end or past a Ctrl-Z: nothing more is read
 };
 
 std::vector<OpenFile> &open_files() {
@@ -39,24 +40,11 @@ TextFile file_open_text(const char *name) {
 }
 
 size_t file_read_line(TextFile file, char *buffer, size_t size) {
-  if (size == 0) return 0;
-  buffer[0] = '\0';
   OpenFile *open = find(file);
-  if (!open || open->ended) return 0;
-  size_t count = 0;
-  while (count + 1 < size) {
-    const int c = std::fgetc(open->stream);
-    if (c == EOF) break;
-    if (c == 0x1A) {
-      open->ended = true;
-      break;
-    }
-    if (c == '\r') continue;
-    buffer[count++] = char(c);
-    if (c == '\n') break;
-  }
-  buffer[count] = '\0';
-  return count;
+  bool not_open = true;  // reads as a file already ended
+  bool &ended = open ? open->ended : not_open;
+  // fgetc's EOF is -1, the end read_text_line expects.
+  return read_text_line([open] { return std::fgetc(open->stream); }, ended, buffer, size);
 }
 
 void file_close(TextFile file) {
