@@ -27,10 +27,10 @@ int main() {
     const pc::Picos byte_time = pc::byte_time(rate);
     const pc::Picos phase = r.code.last_byte - r.code.first_byte + byte_time;
     const pc::Picos line = r.code.image_bytes * byte_time;
-    const double seconds = double(pc::kPicosPerSecond);
+    const double picos_per_second = double(pc::kPicosPerSecond);
     std::printf("%8s %8u %10llu %12.3f %12.3f %10.3f %10.6f\n", *scenario ? "off" : "on", rate,
-                (unsigned long long)r.code.image_bytes, line / seconds, phase / seconds,
-                (phase - line) / seconds * 1000, double(line) / double(phase));
+                (unsigned long long)r.code.image_bytes, line / picos_per_second, phase / picos_per_second,
+                (phase - line) / picos_per_second * 1000, double(line) / double(phase));
   }
 
   const modem::ScenarioParse healthy = modem::parse_scenario("");

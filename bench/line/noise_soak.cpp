@@ -86,7 +86,11 @@ int main(int argc, char **argv) {
   for (const auto &[ppm, codes] : by_code) {
     std::printf("noise %4u ppm: ", ppm);
     for (const auto &[code, count] : codes) {
-      std::printf(code == 20 ? "success %d  " : "%d:%d  ", code == 20 ? count : code, count);
+      if (code == 20) {
+        std::printf("success %d  ", count);
+      } else {
+        std::printf("%d:%d  ", code, count);
+      }
     }
     std::printf("| success with wrong flash %d\n", wrong_flash_successes[ppm]);
   }
