@@ -11,15 +11,26 @@
 
 namespace {
 
+// The wire's end and the far end of a connected socket pair, both non-blocking.
+struct LineEnds {
+  int wire = -1;
+  int far = -1;
+};
+
+LineEnds line_ends() {
+  int ends[2] = {-1, -1};
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  return {ends[0], ends[1]};
+}
+
 class WireTest : public testing::Test {
  protected:
   WireTest() {
-    int ends[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-    fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    fcntl(ends[1], F_SETFL, O_NONBLOCK);
-    wire_ = std::make_unique<host::Wire>(ends[0], host::WireKind::Tcp);
-    far_ = ends[1];
+    const LineEnds ends = line_ends();
+    wire_ = std::make_unique<host::Wire>(ends.wire, host::WireKind::Tcp);
+    far_ = ends.far;
     wire_->set_rate(9600);
   }
   ~WireTest() override {
@@ -60,36 +71,31 @@ TEST_F(WireTest, SendsOneByteACharacterTime) {
 // A serial device's output queue (here the socket's) must be empty, or as
 // good as, before the next byte goes: so an XOFF finds almost nothing queued.
 TEST(WireQueue, BytesWaitWhileTheKernelStillHoldsTheLastOnes) {
-  int ends[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-  fcntl(ends[0], F_SETFL, O_NONBLOCK);
-  fcntl(ends[1], F_SETFL, O_NONBLOCK);
-  host::Wire wire(ends[0], host::WireKind::SerialDevice);
+  const LineEnds ends = line_ends();
+  host::Wire wire(ends.wire, host::WireKind::SerialDevice);
   wire.set_rate(115200);
   const pc::Picos character = pc::byte_time(115200);
   const pc::Picos start = pc::kPicosPerSecond;
   for (char c : std::string("ATZ")) wire.send(uint8_t(c), start);
   wire.flush(start + 10 * character);
   char buffer[8];
-  EXPECT_EQ(read(ends[1], buffer, sizeof buffer), 1);  // the rest waited for this one to go
+  EXPECT_EQ(read(ends.far, buffer, sizeof buffer), 1);  // the rest waited for this one to go
   wire.flush(start + 11 * character);
-  EXPECT_EQ(read(ends[1], buffer, sizeof buffer), 1);
+  EXPECT_EQ(read(ends.far, buffer, sizeof buffer), 1);
   EXPECT_NE(wire.next_event(), pc::kNever);
-  close(ends[1]);
+  close(ends.far);
 }
 
 // A rate change writes out what the old rate still owed; a device gone by
 // then drops the line, and nothing is left to send.
 TEST(WireQueue, ADeviceGoneDuringARateChangeDropsTheLine) {
   signal(SIGPIPE, SIG_IGN);
-  int ends[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-  fcntl(ends[0], F_SETFL, O_NONBLOCK);
-  host::Wire wire(ends[0], host::WireKind::SerialDevice);
+  const LineEnds ends = line_ends();
+  host::Wire wire(ends.wire, host::WireKind::SerialDevice);
   wire.set_rate(115200);
   const pc::Picos start = pc::kPicosPerSecond;
   for (char c : std::string("ATZ")) wire.send(uint8_t(c), start);
-  close(ends[1]);
+  close(ends.far);
   wire.set_rate(9600);
   EXPECT_TRUE(wire.dropped());
   EXPECT_EQ(wire.next_event(), pc::kNever);
