@@ -1,5 +1,6 @@
 // SplitMix64: our own generator, so that every machine and every standard
-// library produces the same image bytes from the same seed.
+// library draws the same numbers from the same seed (the images' bytes, the
+// simulated line's noise).
 #ifndef FWX_TOOLS_IMAGE_GEN_PRNG_H
 #define FWX_TOOLS_IMAGE_GEN_PRNG_H
 
