@@ -47,8 +47,9 @@ TEST(RealClock, WaitPassGivesTheTimeToTheNextEventToTheIdleHook) {
 }
 
 TEST(RealClock, FollowsTheWallClock) {
-  pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Real);
+  // Taken before the boot, which starts the machine's clock: a lower bound only.
   auto start = std::chrono::steady_clock::now();
+  pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Real);
   machine.run_for(3 * kFirstTick);
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::nanoseconds(3 * kFirstTick / 1000));
