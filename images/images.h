@@ -1,21 +1,11 @@
-// The two firmware images carried as constant data, and the start-up check.
+// The CRC of the carried images and the start-up check; the data itself is
+// declared in images/image_data.h.
 #ifndef FWX_IMAGES_IMAGES_H
 #define FWX_IMAGES_IMAGES_H
 
 #include <stdint.h>
 
-#include "platform/platform.h"
-
-enum { IMAGE_CHUNK_COUNT = 6 };
-
-struct ImageChunkTableRecord {
-  ImageRef chunk[IMAGE_CHUNK_COUNT];  // first byte of each chunk, in stream order
-  uint16_t length[IMAGE_CHUNK_COUNT];
-};
-
-extern const ImageChunkTableRecord ImageChunkTable;
-extern const ImageRef LoaderImage;
-extern const uint16_t LoaderImageLength;
+#include "images/image_data.h"
 
 // CRC-16/MCRF4XX of the carried modem code.
 const uint16_t ExpectedImageCrc = 0xEED1;

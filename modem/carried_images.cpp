@@ -1,6 +1,6 @@
 #include "modem/carried_images.h"
 
-#include "images/images.h"
+#include "images/image_data.h"
 #include "modem/record_parser.h"
 
 namespace modem {
@@ -20,7 +20,7 @@ std::vector<uint8_t> carried_stream(Phase phase) {
 
 uint16_t carried_crc(Phase phase) {
   auto crc_of = [](Phase which) {
-    uint16_t crc = CrcInitialValue;
+    uint16_t crc = kCrcStart;
     for (uint8_t byte : carried_stream(which)) crc = crc16_step(crc, byte);
     return crc;
   };
@@ -39,12 +39,11 @@ const MemoryImage &carried_modem_code_flash() {
   return flash;
 }
 
+// Bit by bit, the way the modem's firmware checks it: reflected, polynomial
+// 0x8408.
 uint16_t crc16_step(uint16_t crc, uint8_t byte) {
-  uint16_t saved = CrcAccumulator;
-  CrcAccumulator = crc;
-  crc16_update(byte);
-  crc = CrcAccumulator;
-  CrcAccumulator = saved;
+  crc ^= byte;
+  for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0x8408) : uint16_t(crc >> 1);
   return crc;
 }
 

@@ -17,8 +17,9 @@ uint16_t carried_crc(Phase phase);
 // The flash after the carried modem code's data records were written.
 const MemoryImage &carried_modem_code_flash();
 
-// Folds one byte into `crc` with the image store's update, leaving its
-// accumulator as it was.
+// CRC-16/MCRF4XX, the check the modem makes over each image it receives:
+// start from kCrcStart and fold in every byte.
+constexpr uint16_t kCrcStart = 0xFFFF;
 uint16_t crc16_step(uint16_t crc, uint8_t byte);
 
 }  // namespace modem

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tools/image_gen/prng.h"
+#include "random/prng.h"
 
 namespace modem {
 

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "images/images.h"
 #include "modem/carried_images.h"
 #include "modem/uart_sampling.h"
-#include "run/status.h"
-#include "serial/rings.h"
 
 namespace modem {
 namespace {
@@ -112,7 +109,7 @@ void Modem::step() {
         break;
       }
       send(*settings().status2);
-      if (*settings().status2 == ERASE_COMPLETE)
+      if (*settings().status2 == MODEM_ERASE_COMPLETE)
         start_stream();
       else
         state_ = idle_state();
@@ -235,7 +232,7 @@ void Modem::start_stream() {
   Picos per_byte = std::max(ReceiveBuffer::kFlashByteTime,
                             static_cast<Picos>(settings().pace * static_cast<double>(byte_time(line_rate_))));
   buffer_ = settings().flow ? ReceiveBuffer::bounded(per_byte) : ReceiveBuffer::unbounded();
-  crc_ = CrcInitialValue;
+  crc_ = kCrcStart;
   xoff_sent_ = false;
   hold_until_ = kNever;
   if (settings().error && settings().error->after == 0) {
@@ -259,7 +256,7 @@ void Modem::take_image_byte(uint8_t byte) {
     outcome = parser_.feed(byte, memory());
   }
   if (outcome == RecordParser::Outcome::Bad) {
-    send(BAD_LINE_CHECKSUM);
+    send(MODEM_BAD_LINE_CHECKSUM);
     leave_stream(idle_state());
     return;
   }
@@ -277,11 +274,11 @@ void Modem::take_image_byte(uint8_t byte) {
 }
 
 void Modem::give_verdict() {
-  uint8_t checked = crc_ == carried_crc(phase_) ? DOWNLOAD_OK : BAD_CRC;
+  uint8_t checked = crc_ == carried_crc(phase_) ? MODEM_DOWNLOAD_OK : MODEM_BAD_CRC;
   std::optional<uint8_t> verdict = settings().verdict.value_or(checked);
   stats_[index(phase_)].verdict = verdict;
   if (verdict) send(*verdict);
-  if (verdict == DOWNLOAD_OK) {
+  if (verdict == MODEM_DOWNLOAD_OK) {
     leave_stream(ModemState::Restarting);
     deadline_ = now_ + (phase_ == Phase::Loader ? kLoaderRestart : kFirmwareRestart);
   } else {

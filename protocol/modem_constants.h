@@ -1,5 +1,5 @@
 // Values this program and the modem's firmware must agree on. The simulated
-// modem includes this header too.
+// modem includes this header too, and nothing else of the core: keep it a leaf.
 #ifndef FWX_PROTOCOL_MODEM_CONSTANTS_H
 #define FWX_PROTOCOL_MODEM_CONSTANTS_H
 
@@ -15,5 +15,23 @@ const uint8_t IdentQuery = 0x51;
 const uint8_t RefusalByte = 0x00;
 const uint8_t LoaderCommand = 2;
 const uint8_t ModemCodeCommand = 4;
+
+// Flow control from the modem while it takes an image.
+const uint8_t XON = 0x11;
+const uint8_t XOFF = 0x13;
+
+// The status bytes the modem sends during a download. The program's status
+// codes carry the same numbers, so a byte received is a code as it stands.
+enum ModemStatusByte : uint8_t {
+  MODEM_DOWNLOAD_OK = 20,
+  MODEM_ERASING_FLASH = 21,
+  MODEM_ERASE_COMPLETE = 22,
+  MODEM_BAD_LINE_CHECKSUM = 24,
+  MODEM_BAD_CRC = 25,
+  MODEM_INTER_GAP_TIMEOUT = 26,
+  MODEM_BLOCK_ERASE_ERROR = 27,
+  MODEM_WRITE_ERROR = 28,
+  MODEM_BAD_VOLTAGE = 29,
+};
 
 #endif

@@ -1,11 +1,11 @@
-// The transmit and receive rings shared between the main line and serial_isr.
+// The transmit and receive rings shared between the main line and serial_isr;
+// XON and XOFF are the wire's, in protocol/modem_constants.h.
 #ifndef FWX_SERIAL_RINGS_H
 #define FWX_SERIAL_RINGS_H
 
 #include <stdint.h>
 
 enum { TX_RING_SIZE = 8192, RX_RING_SIZE = 2048 };
-enum { XON = 0x11, XOFF = 0x13 };
 
 struct TxRingRecord {
   volatile uint8_t storage[TX_RING_SIZE];

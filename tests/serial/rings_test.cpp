@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/modem_constants.h"
 #include "serial/uart.h"
 #include "tests/serial/serial_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image_model.h"
-#include "prng.h"
+#include "random/prng.h"
 
 enum class StringPool { None, AtCommands, ResultCodes, Messages, Fax, Diagnostics, Loader };
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "firmware_content.h"
-#include "prng.h"
+#include "random/prng.h"
 
 namespace {
 

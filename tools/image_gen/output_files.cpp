@@ -55,7 +55,7 @@ void write_binary(const std::filesystem::path &path, const Bytes &bytes) {
 void write_host_source(const std::filesystem::path &path, const Bytes &loader, const Bytes &modem_code,
                        const std::vector<size_t> &chunk_lengths) {
   std::ostringstream out;
-  out << kNotice << "#include \"images/images.h\"\n\nnamespace {\n\n";
+  out << kNotice << "#include \"images/image_data.h\"\n\nnamespace {\n\n";
   array_definition(out, "LoaderBytes", loader.data(), loader.size());
   std::vector<std::string> names;
   size_t start = 0;
@@ -85,7 +85,7 @@ void write_dos_files(const std::filesystem::path &area_path, const std::filesyst
 
   std::ostringstream out;
   out << kNotice << "// Blocks are paragraphs from the start of " << area_path.filename().string() << ".\n"
-      << "#include \"images/images.h\"\n\n"
+      << "#include \"images/image_data.h\"\n\n"
       << table_and_loader(braced(paragraphs), chunk_lengths, "0", loader.size());
   write_text(source_path, out.str());
 }

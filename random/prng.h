@@ -1,8 +1,8 @@
 // SplitMix64: our own generator, so that every machine and every standard
 // library draws the same numbers from the same seed (the images' bytes, the
 // simulated line's noise).
-#ifndef FWX_TOOLS_IMAGE_GEN_PRNG_H
-#define FWX_TOOLS_IMAGE_GEN_PRNG_H
+#ifndef FWX_RANDOM_PRNG_H
+#define FWX_RANDOM_PRNG_H
 
 #include <cstdint>
 
