@@ -7,15 +7,13 @@
 #include <cstdio>
 
 #include "platform/pc/machine.h"
-#include "protocol/handshake.h"
-#include "protocol/modem_constants.h"
-#include "protocol/transmission.h"
 #include "run/settings.h"
 #include "run/status.h"
 #include "serial/rings.h"
 #include "serial/tick_timers.h"
 #include "serial/uart.h"
 #include "tests/support/core_state.h"
+#include "tests/support/download_chain.h"
 
 namespace bench {
 
@@ -61,10 +59,7 @@ DownloadResult virtual_download(const modem::Scenario &scenario, uint32_t bit_ra
   serial_open();
   IdleTicks = 12;
   while (IdleTicks != 0) wait_pass();
-  if (find_modem(LoaderCommand, 1) == 1 && transmit_loader() == 1 && wait_modem_reset() == 1 &&
-      find_modem(ModemCodeCommand, 2) == 1) {
-    transmit_modem_code();
-  }
+  fwx_test::run_download_chain();
   serial_close();
   machine.attach_line(nullptr);
 

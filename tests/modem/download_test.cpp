@@ -1,8 +1,8 @@
-// Whole downloads of the carried images against the simulated modem, healthy
-// and with the faults its scenarios inject.
+// Whole downloads by the real core against the simulated modem, healthy and
+// with the faults its scenarios inject.
 #include <gtest/gtest.h>
 
-#include "tests/modem/downloader.h"
+#include "tests/modem/core_on_line.h"
 
 namespace {
 
@@ -16,16 +16,22 @@ size_t record_start(const std::vector<uint8_t> &stream, int n) {
   return at;
 }
 
+// The modem's own check, not the downloader's: the standard check value.
+TEST(ModemCrc, IsCrc16Mcrf4xx) {
+  uint16_t crc = modem::kCrcStart;
+  for (char c : std::string("123456789")) crc = modem::crc16_step(crc, uint8_t(c));
+  EXPECT_EQ(crc, 0x6F91);
+}
+
 TEST(ModemDownload, HealthyDownloadLeavesTheCarriedModemCodeInFlash) {
   for (uint32_t rate : {57600u, 115200u}) {
     SCOPED_TRACE(rate);
-    modem::Modem modem;
-    Downloader line(modem, rate);
-    ASSERT_EQ(line.download(loader(), code()), DOWNLOAD_OK);
-    EXPECT_TRUE(modem.flash_matches_modem_code());
+    CoreOnLine line({}, rate);
+    ASSERT_EQ(line.download(), DOWNLOAD_OK);
+    EXPECT_TRUE(line.modem.flash_matches_modem_code());
 
     for (Phase phase : {Phase::Loader, Phase::Code}) {
-      const modem::PhaseStats &stats = modem.stats(phase);
+      const modem::PhaseStats &stats = line.modem.stats(phase);
       const auto &image = phase == Phase::Loader ? loader() : code();
       EXPECT_EQ(stats.image_bytes, image.size());
       EXPECT_GE(stats.last_byte - stats.first_byte, (image.size() - 1) * pc::byte_time(rate));
@@ -34,11 +40,11 @@ TEST(ModemDownload, HealthyDownloadLeavesTheCarriedModemCodeInFlash) {
     // The programmer takes 8 KB/s: only the faster line needs holding back,
     // and never for as long as the downloader's 180-tick drain limit.
     if (rate == 115200) {
-      EXPECT_GT(line.xoffs(), 100);
+      EXPECT_GT(line.tap.xoffs(), 100);
     } else {
-      EXPECT_EQ(line.xoffs(), 0);
+      EXPECT_EQ(line.tap.xoffs(), 0);
     }
-    EXPECT_LT(line.longest_stop(), 10 * kTick);
+    EXPECT_LT(line.tap.longest_stop(), 10 * kTick);
   }
 }
 
@@ -77,40 +83,36 @@ TEST(ModemDownload, ScenariosEndTheRunWithTheirCode) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.scenario);
-    modem::Modem modem(scenario(c.scenario));
-    Downloader line(modem, c.rate);
-    EXPECT_EQ(line.download(loader(), code()), c.status);
-    EXPECT_EQ(modem.flash_matches_modem_code(), c.flash_holds_code);
+    CoreOnLine line(scenario(c.scenario), c.rate);
+    EXPECT_EQ(line.download(), c.status);
+    EXPECT_EQ(line.modem.flash_matches_modem_code(), c.flash_holds_code);
     if (c.flow != ANY) {
-      EXPECT_EQ(line.xoffs() > 0, c.flow == XOFF_SEEN);
+      EXPECT_EQ(line.tap.xoffs() > 0, c.flow == XOFF_SEEN);
     }
   }
 }
 
 TEST(ModemDownload, XoffIsHeldForTheScenarioTicks) {
-  modem::Modem modem(scenario("loader.xoff=50@100"));
-  Downloader line(modem);
-  ASSERT_EQ(line.download(loader(), code()), DOWNLOAD_OK);
-  EXPECT_EQ(line.xoffs(), 1);
-  EXPECT_GE(line.longest_stop(), 50 * kTick);
-  EXPECT_LT(line.longest_stop(), 51 * kTick);
+  CoreOnLine line(scenario("loader.xoff=50@100"));
+  ASSERT_EQ(line.download(), DOWNLOAD_OK);
+  EXPECT_EQ(line.tap.xoffs(), 1);
+  EXPECT_GE(line.tap.longest_stop(), 50 * kTick);
+  EXPECT_LT(line.tap.longest_stop(), 51 * kTick);
 }
 
 TEST(ModemDownload, AStreamThatEndsWhileXoffIsHeldReleasesTheLine) {
-  modem::Modem modem(scenario("loader.xoff=200@6187"));
-  Downloader line(modem);
-  ASSERT_EQ(line.find_modem(LoaderCommand, LoaderGuard), ERASE_COMPLETE);
-  EXPECT_EQ(line.stream(loader()), DOWNLOAD_OK);
+  CoreOnLine line(scenario("loader.xoff=200@" + std::to_string(loader().size())));
+  ASSERT_EQ(find_modem(LoaderCommand, 1), 1);
+  EXPECT_EQ(transmit_loader(), 1);
   line.wait(kTick);
-  EXPECT_FALSE(line.stopped());
+  EXPECT_EQ(xoff_received, 0);
 }
 
 TEST(ModemDownload, BytesPastAFullBufferAreLostAndTheRecordFails) {
-  modem::Modem modem;
-  Downloader line(modem, 115200);
-  line.obey_xoff = false;
-  EXPECT_EQ(line.download(loader(), code()), BAD_LINE_CHECKSUM);
-  EXPECT_GT(line.xoffs(), 0);
+  CoreOnLine line({}, 115200);
+  line.tap.drop_flow_control = true;
+  EXPECT_EQ(line.download(), BAD_LINE_CHECKSUM);
+  EXPECT_GT(line.tap.xoffs(), 0);
 }
 
 TEST(ModemDownload, ABadRecordIsReportedAsSoonAsItCompletes) {
@@ -119,11 +121,11 @@ TEST(ModemDownload, ABadRecordIsReportedAsSoonAsItCompletes) {
   size_t end = start + 5 + bad[start];
   bad[start + 6] ^= 0x01;  // a data byte; the checksum no longer fits
 
-  modem::Modem modem;
-  Downloader line(modem);
-  EXPECT_EQ(line.download(bad, code()), BAD_LINE_CHECKSUM);
-  EXPECT_GE(modem.stats(Phase::Loader).image_bytes, end);
-  EXPECT_LE(modem.stats(Phase::Loader).image_bytes, end + 1);
+  CoreOnLine line;
+  ASSERT_EQ(find_modem(LoaderCommand, 1), 1);
+  EXPECT_EQ(line.stream(bad), BAD_LINE_CHECKSUM);
+  EXPECT_GE(line.modem.stats(Phase::Loader).image_bytes, end);
+  EXPECT_LE(line.modem.stats(Phase::Loader).image_bytes, end + 1);
 }
 
 TEST(ModemDownload, ARecordStreamOtherThanTheCarriedOneFailsTheCrc) {
@@ -135,23 +137,22 @@ TEST(ModemDownload, ARecordStreamOtherThanTheCarriedOneFailsTheCrc) {
   for (size_t i = start; i < checksum; ++i) sum = static_cast<uint8_t>(sum + other[i]);
   other[checksum] = static_cast<uint8_t>(-sum);  // every record still checks
 
-  modem::Modem modem;
-  Downloader line(modem);
-  EXPECT_EQ(line.download(other, code()), BAD_CRC);
-  EXPECT_EQ(modem.stats(Phase::Loader).image_bytes, other.size());
-  EXPECT_EQ(modem.stats(Phase::Loader).verdict, BAD_CRC);
+  CoreOnLine line;
+  ASSERT_EQ(find_modem(LoaderCommand, 1), 1);
+  EXPECT_EQ(line.stream(other), 0);
+  line.wait(108 * kTick);
+  EXPECT_EQ(line.modem.stats(Phase::Loader).image_bytes, other.size());
+  EXPECT_EQ(line.modem.stats(Phase::Loader).verdict, BAD_CRC);
 }
 
 TEST(ModemDownload, NoiseCorruptsTheSameWayForTheSameSeed) {
   auto run = [](const std::string &text) {
-    modem::Modem modem(scenario(text));
-    Downloader line(modem);
-    int status = line.download(loader(), code());
-    EXPECT_NE(status, DOWNLOAD_OK) << text;
-    EXPECT_FALSE(modem.flash_matches_modem_code()) << text;
+    CoreOnLine line(scenario(text));
+    EXPECT_NE(line.download(), DOWNLOAD_OK) << text;
+    EXPECT_FALSE(line.modem.flash_matches_modem_code()) << text;
     std::vector<uint8_t> heard;
-    for (const Heard &h : line.log()) heard.push_back(h.byte);
-    return std::pair{modem.stats(Phase::Code).image_bytes, heard};
+    for (const Heard &h : line.tap.heard()) heard.push_back(h.byte);
+    return std::pair{line.modem.stats(Phase::Code).image_bytes, heard};
   };
   auto first = run("code.noise=2000,code.seed=3");
   EXPECT_EQ(run("code.noise=2000,code.seed=3"), first);
@@ -159,13 +160,15 @@ TEST(ModemDownload, NoiseCorruptsTheSameWayForTheSameSeed) {
 }
 
 TEST(ModemDownload, AttentionMidStreamStartsAFreshDownload) {
-  modem::Modem modem;
-  Downloader line(modem);
-  ASSERT_EQ(line.find_modem(LoaderCommand, LoaderGuard), ERASE_COMPLETE);
-  std::vector<uint8_t> half(code().begin(), code().begin() + 3000);
-  EXPECT_EQ(line.stream(half), NOT_RESPONDING);  // no verdict for half an image
-  EXPECT_EQ(line.download(loader(), code()), DOWNLOAD_OK);
-  EXPECT_TRUE(modem.flash_matches_modem_code());
+  CoreOnLine line;
+  ASSERT_EQ(find_modem(LoaderCommand, 1), 1);
+  std::vector<uint8_t> half(loader().begin(), loader().begin() + 3000);
+  EXPECT_EQ(line.stream(half), 0);
+  const size_t heard = line.tap.heard().size();
+  line.wait(108 * kTick);
+  EXPECT_EQ(line.tap.heard().size(), heard) << "no verdict for half an image";
+  EXPECT_EQ(line.download(), DOWNLOAD_OK);
+  EXPECT_TRUE(line.modem.flash_matches_modem_code());
 }
 
 }  // namespace

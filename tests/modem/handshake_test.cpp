@@ -2,7 +2,7 @@
 // identification and the command with its guard.
 #include <gtest/gtest.h>
 
-#include "tests/modem/downloader.h"
+#include "tests/modem/core_on_line.h"
 
 namespace {
 
@@ -11,64 +11,95 @@ using namespace modem_test;
 TEST(ModemHandshake, AnswersAtTheAttentionRateAndProbesAt9600) {
   for (uint32_t rate : {9600u, 38400u, 115200u}) {
     SCOPED_TRACE(rate);
-    modem::Modem modem;
-    Downloader line(modem, rate);
-    for (uint8_t byte : AttentionSequence) line.send(byte);
-    ASSERT_EQ(line.next(10 * kTick), AnswerSet[0]);
-    EXPECT_EQ(line.log().back().rate, rate);
+    CoreOnLine line({}, rate);
+    ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
 
-    line.send(IdentQuery, 19200);
-    Picos query_end = line.now();
-    line.wait(2 * kTick);
-    EXPECT_EQ(line.log().size(), 1u) << "nothing may come within the settle period";
+    const std::vector<Heard> &sent = line.tap.sent();
+    const std::vector<Heard> &heard = line.tap.heard();
+    ASSERT_GT(sent.size(), sizeof AttentionSequence);
+    const Heard &query = sent[sizeof AttentionSequence];
+    ASSERT_EQ(query.byte, IdentQuery);
+    ASSERT_EQ(query.rate, 19200u);
+    ASSERT_EQ(heard.size(), 6u);
+    EXPECT_EQ(heard[0].byte, AnswerSet[0]);
+    EXPECT_EQ(heard[0].rate, rate);
+    EXPECT_LT(heard[0].at, query.at);
 
-    std::string ident = line.reply(2 * kTick);
-    ASSERT_EQ(line.log().size(), 6u);
-    const Heard &echo = line.log()[1];
+    const Heard &echo = heard[1];
     EXPECT_EQ(echo.byte, IdentQuery);
     EXPECT_EQ(echo.rate, 9600u);
-    // Its start bit begins after the settle period of at most 2 ticks.
-    EXPECT_GT(echo.at - pc::byte_time(9600), query_end + 2 * kTick);
+    // Its start bit begins after the downloader's settle period of 2 ticks.
+    EXPECT_GT(echo.at - pc::byte_time(9600), query.at + 2 * kTick);
     const uint8_t expected[] = {0xE2, 13, 0, 0x07};
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(line.log()[2 + i].byte, expected[i]);
-      EXPECT_EQ(line.log()[2 + i].rate, rate);
+      EXPECT_EQ(heard[2 + i].byte, expected[i]);
+      EXPECT_EQ(heard[2 + i].rate, rate);
     }
-    EXPECT_GT(line.log()[2].at, echo.at + kTick / 2) << "time to switch back to the line rate";
+    EXPECT_GT(heard[2].at, echo.at + kTick / 2) << "time to switch back to the line rate";
   }
 }
 
+// What reaches the modem at a rate other than the one it listens at.
+class Listener final : public pc::LineSink {
+ public:
+  explicit Listener(modem::Modem &modem) : modem_(modem) {}
+  void arrive(uint8_t byte, uint32_t, Picos) override { bytes.push_back(byte); }
+  void send(uint8_t byte, uint32_t rate) {
+    now_ += pc::byte_time(rate);
+    modem_.receive(byte, rate, now_);
+  }
+  void wait(Picos duration) { modem_.advance(now_ += duration, *this); }
+  std::vector<uint8_t> bytes;
+
+ private:
+  modem::Modem &modem_;
+  Picos now_ = 0;
+};
+
 TEST(ModemHandshake, BytesAtAnotherRateAreGarbled) {
   modem::Modem modem;
-  Downloader line(modem);
-  for (uint8_t byte : AttentionSequence) line.send(byte);
-  ASSERT_EQ(line.next(10 * kTick), AnswerSet[0]);
+  Listener line(modem);
+  for (uint8_t byte : AttentionSequence) line.send(byte, 57600);
+  line.wait(10 * kTick);
+  ASSERT_EQ(line.bytes, std::vector<uint8_t>{AnswerSet[0]});
   line.send(IdentQuery, 57600);  // the query must come at 19200
-  EXPECT_EQ(line.next(180 * kTick), std::nullopt);
+  line.wait(180 * kTick);
+  EXPECT_EQ(line.bytes.size(), 1u);
 
   // An attention sequence whose bytes change rate midway is not one either.
   modem::Modem other;
-  Downloader mixed(other);
+  Listener mixed(other);
   for (size_t i = 0; i < sizeof AttentionSequence; ++i) mixed.send(AttentionSequence[i], i < 5 ? 57600 : 19200);
-  EXPECT_EQ(mixed.next(180 * kTick), std::nullopt);
+  mixed.wait(180 * kTick);
+  EXPECT_TRUE(mixed.bytes.empty());
 }
 
 TEST(ModemHandshake, ARefusalOrWrongGuardReturnsToCommandMode) {
-  const std::vector<std::vector<uint8_t>> refusals = {
-      {RefusalByte},
-      {3},
-      {LoaderCommand, LoaderGuard[0], 0x00},
-      {ModemCodeCommand, LoaderGuard[0], LoaderGuard[1]},
+  // The command byte follows the attention sequence and the query.
+  const size_t command_at = sizeof AttentionSequence + 1;
+  struct Case {
+    const char *name;
+    uint8_t command;
+    std::map<size_t, uint8_t> replacements;  // of the bytes the downloader sent
   };
-  for (const auto &bytes : refusals) {
-    SCOPED_TRACE(testing::PrintToString(bytes));
-    modem::Modem modem;
-    Downloader line(modem);
-    ASSERT_TRUE(line.identify());
-    for (uint8_t byte : bytes) line.send(byte);
-    EXPECT_EQ(line.next(100 * kTick), std::nullopt);
-    EXPECT_EQ(modem.state(), modem::ModemState::Command);
-    EXPECT_EQ(line.find_modem(LoaderCommand, LoaderGuard), ERASE_COMPLETE);
+  const Case cases[] = {
+      {"refusal", LoaderCommand, {{command_at, RefusalByte}}},
+      {"unknown command", LoaderCommand, {{command_at, 3}}},
+      {"second guard byte", LoaderCommand, {{command_at + 2, 0x00}}},
+      {"modem code with the loader's guard", ModemCodeCommand, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CoreOnLine line;
+    line.tap.replacements = c.replacements;
+    ASSERT_EQ(handshake(c.command, 1), HANDSHAKE_COMPLETE);
+    const size_t heard = line.tap.heard().size();
+    line.wait(100 * kTick);
+    EXPECT_EQ(line.tap.heard().size(), heard);
+    EXPECT_EQ(line.modem.state(), modem::ModemState::Command);
+    line.tap.replacements.clear();
+    EXPECT_EQ(find_modem(LoaderCommand, 1), 1);
+    EXPECT_EQ(run_status, ERASE_COMPLETE);
   }
 }
 

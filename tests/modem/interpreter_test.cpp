@@ -2,7 +2,7 @@
 // further download on the same line.
 #include <gtest/gtest.h>
 
-#include "tests/modem/downloader.h"
+#include "tests/modem/core_on_line.h"
 
 namespace {
 
@@ -10,17 +10,16 @@ using namespace modem_test;
 
 // A modem that has just restarted into its new firmware.
 struct Flashed {
-  explicit Flashed(const char *text = "") : modem(scenario(text)), line(modem) {
-    EXPECT_EQ(line.download(loader(), code()), DOWNLOAD_OK);
+  explicit Flashed(const char *text = "") : line(scenario(text)) {
+    EXPECT_EQ(line.download(), DOWNLOAD_OK);
     line.wait(72 * kTick);
   }
-  modem::Modem modem;
-  Downloader line;
+  CoreOnLine line;
 };
 
 TEST(ModemInterpreter, EchoesAndAnswersEachLine) {
   Flashed flashed;
-  EXPECT_EQ(flashed.modem.state(), modem::ModemState::Interpreter);
+  EXPECT_EQ(flashed.line.modem.state(), modem::ModemState::Interpreter);
   struct Case {
     const char *sent;
     const char *reply;
@@ -43,12 +42,12 @@ TEST(ModemInterpreter, EchoesAndAnswersEachLine) {
 TEST(ModemInterpreter, ChatterKeepsTalkingWithoutAPause) {
   Flashed flashed("chatter=40");
   flashed.line.send("AT\r");
-  size_t before = flashed.line.log().size();
+  size_t before = flashed.line.tap.heard().size();
   std::string reply = flashed.line.reply();
   ASSERT_EQ(reply.substr(0, 9), "AT\r\r\nOK\r\n");
   EXPECT_NE(reply.find("RING"), std::string::npos);
 
-  const auto &log = flashed.line.log();
+  const auto &log = flashed.line.tap.heard();
   Picos longest_gap = 0;
   for (size_t i = before + 1; i < log.size(); ++i) longest_gap = std::max(longest_gap, log[i].at - log[i - 1].at);
   EXPECT_LT(longest_gap, 2 * kTick);
@@ -61,8 +60,13 @@ TEST(ModemInterpreter, TheNewFirmwareTakesAnotherDownload) {
   Flashed flashed;
   flashed.line.send("ATZ\r");
   flashed.line.reply();
-  EXPECT_EQ(flashed.line.download(loader(), code()), DOWNLOAD_OK);
-  EXPECT_TRUE(flashed.modem.flash_matches_modem_code());
+  // It echoes the attention sequence until the sequence is whole, and the
+  // echoed 'K' is one of the answer bytes: a downloader arriving now would
+  // take it for the answer and probe too early. Once woken it answers plainly.
+  flashed.line.send(std::string(std::begin(AttentionSequence), std::end(AttentionSequence)));
+  EXPECT_EQ(flashed.line.reply().back(), char(AnswerSet[0]));
+  EXPECT_EQ(flashed.line.download(), DOWNLOAD_OK);
+  EXPECT_TRUE(flashed.line.modem.flash_matches_modem_code());
 }
 
 }  // namespace
