@@ -109,7 +109,7 @@ void Modem::step() {
         break;
       }
       send(*settings().status2);
-      if (*settings().status2 == MODEM_ERASE_COMPLETE)
+      if (*settings().status2 == ModemEraseComplete)
         start_stream();
       else
         state_ = idle_state();
@@ -256,7 +256,7 @@ void Modem::take_image_byte(uint8_t byte) {
     outcome = parser_.feed(byte, memory());
   }
   if (outcome == RecordParser::Outcome::Bad) {
-    send(MODEM_BAD_LINE_CHECKSUM);
+    send(ModemBadLineChecksum);
     leave_stream(idle_state());
     return;
   }
@@ -274,11 +274,11 @@ void Modem::take_image_byte(uint8_t byte) {
 }
 
 void Modem::give_verdict() {
-  uint8_t checked = crc_ == carried_crc(phase_) ? MODEM_DOWNLOAD_OK : MODEM_BAD_CRC;
+  uint8_t checked = crc_ == carried_crc(phase_) ? ModemDownloadOk : ModemBadCrc;
   std::optional<uint8_t> verdict = settings().verdict.value_or(checked);
   stats_[index(phase_)].verdict = verdict;
   if (verdict) send(*verdict);
-  if (verdict == MODEM_DOWNLOAD_OK) {
+  if (verdict == ModemDownloadOk) {
     leave_stream(ModemState::Restarting);
     deadline_ = now_ + (phase_ == Phase::Loader ? kLoaderRestart : kFirmwareRestart);
   } else {

@@ -37,8 +37,8 @@ struct PhaseScenario {
   uint8_t reserved = 0;
   uint8_t fourth = 0x07;  // firmware revision; the downloader does not look at it
   int ident = 4;          // identification bytes sent; a fifth one is 0x00
-  uint8_t status1 = MODEM_ERASING_FLASH;
-  std::optional<uint8_t> status2 = MODEM_ERASE_COMPLETE;
+  uint8_t status1 = ModemErasingFlash;
+  std::optional<uint8_t> status2 = ModemEraseComplete;
   std::optional<ByteAfter> error;
   std::optional<HoldAfter> xoff;
   // Unset: the verdict the checks give. Set: this byte, or silence when empty.

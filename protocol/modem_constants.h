@@ -22,16 +22,10 @@ const uint8_t XOFF = 0x13;
 
 // The status bytes the modem sends during a download. The program's status
 // codes carry the same numbers, so a byte received is a code as it stands.
-enum ModemStatusByte : uint8_t {
-  MODEM_DOWNLOAD_OK = 20,
-  MODEM_ERASING_FLASH = 21,
-  MODEM_ERASE_COMPLETE = 22,
-  MODEM_BAD_LINE_CHECKSUM = 24,
-  MODEM_BAD_CRC = 25,
-  MODEM_INTER_GAP_TIMEOUT = 26,
-  MODEM_BLOCK_ERASE_ERROR = 27,
-  MODEM_WRITE_ERROR = 28,
-  MODEM_BAD_VOLTAGE = 29,
-};
+const uint8_t ModemErasingFlash = 21, ModemEraseComplete = 22;  // the two after a command
+const uint8_t ModemDownloadOk = 20;                             // the verdict on a whole image
+// The errors it reports, in the stream or as the verdict.
+const uint8_t ModemBadLineChecksum = 24, ModemBadCrc = 25, ModemInterGapTimeout = 26, ModemBlockEraseError = 27,
+              ModemWriteError = 28, ModemBadVoltage = 29;
 
 #endif

@@ -9,12 +9,12 @@ namespace {
 
 // A status byte from the modem is stored as a code unchanged: both ends must
 // give each number the same meaning.
-constexpr bool same(StatusCode code, ModemStatusByte byte) { return int(code) == int(byte); }
-static_assert(same(DOWNLOAD_OK, MODEM_DOWNLOAD_OK) && same(ERASING_FLASH, MODEM_ERASING_FLASH) &&
-              same(ERASE_COMPLETE, MODEM_ERASE_COMPLETE) && same(BAD_LINE_CHECKSUM, MODEM_BAD_LINE_CHECKSUM) &&
-              same(BAD_CRC, MODEM_BAD_CRC) && same(INTER_GAP_TIMEOUT, MODEM_INTER_GAP_TIMEOUT) &&
-              same(BLOCK_ERASE_ERROR, MODEM_BLOCK_ERASE_ERROR) && same(WRITE_ERROR, MODEM_WRITE_ERROR) &&
-              same(BAD_VOLTAGE, MODEM_BAD_VOLTAGE));
+constexpr bool same(StatusCode code, uint8_t byte) { return int(code) == int(byte); }
+static_assert(same(DOWNLOAD_OK, ModemDownloadOk) && same(ERASING_FLASH, ModemErasingFlash) &&
+              same(ERASE_COMPLETE, ModemEraseComplete) && same(BAD_LINE_CHECKSUM, ModemBadLineChecksum) &&
+              same(BAD_CRC, ModemBadCrc) && same(INTER_GAP_TIMEOUT, ModemInterGapTimeout) &&
+              same(BLOCK_ERASE_ERROR, ModemBlockEraseError) && same(WRITE_ERROR, ModemWriteError) &&
+              same(BAD_VOLTAGE, ModemBadVoltage));
 
 enum MessageForm : uint8_t { FALLBACK, LINE, FORMATTED };
 
