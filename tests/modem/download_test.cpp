@@ -105,6 +105,7 @@ TEST(ModemDownload, AStreamThatEndsWhileXoffIsHeldReleasesTheLine) {
   ASSERT_EQ(find_modem(LoaderCommand, 1), 1);
   EXPECT_EQ(transmit_loader(), 1);
   line.wait(kTick);
+  EXPECT_EQ(line.tap.xoffs(), 1);
   EXPECT_EQ(xoff_received, 0);
 }
 
