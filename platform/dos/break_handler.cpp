@@ -18,6 +18,7 @@ extern "C" int break_requested(void) { return break_routine(); }
 
 void break_handler(int (*handler)(void)) {
   break_routine = handler;
-  dos::Registers r{dos::high_low(0x25, BREAK_VECTOR), 0, 0, dos::offset_of(break_entry), 0};
+  dos::Registers r{.ax = dos::high_low(dos::DOS_SET_VECTOR, BREAK_VECTOR),
+                   .dx = dos::offset_of(break_entry)};
   dos::dos_call(r);
 }

@@ -16,25 +16,30 @@ struct Cursor {
 };
 
 Cursor read_cursor(void) {
-  dos::Registers r{0x0300, 0, 0, 0, 0};
+  dos::Registers r{.ax = dos::high_low(dos::VIDEO_GET_CURSOR_POSITION, 0)};
   dos::video_call(r);
-  return {uint8_t(r.dx), uint8_t(r.dx >> 8)};
+  return {uint8_t(r.dx), uint8_t(r.dx >> 8)};  // DH row, DL column
 }
 
 void set_cursor(Cursor at) {
-  dos::Registers r{0x0200, 0, 0, dos::high_low(at.row, at.column), 0};
+  dos::Registers r{.ax = dos::high_low(dos::VIDEO_SET_CURSOR_POSITION, 0),
+                   .dx = dos::high_low(at.row, at.column)};
   dos::video_call(r);
 }
 
-// Zero lines clears the whole screen.
+// Zero lines clears the whole screen. The window runs from CX (row 0,
+// column 0) to DX; BH colours the lines that come in.
 void scroll_up(uint8_t lines) {
-  dos::Registers r{dos::high_low(0x06, lines), dos::high_low(attribute, 0), 0,
-                   dos::high_low(ROWS - 1, COLUMNS - 1), 0};
+  dos::Registers r{.ax = dos::high_low(dos::VIDEO_SCROLL_UP, lines),
+                   .bx = dos::high_low(attribute, 0),
+                   .dx = dos::high_low(ROWS - 1, COLUMNS - 1)};
   dos::video_call(r);
 }
 
 void write_at_cursor(char c) {
-  dos::Registers r{dos::high_low(0x09, uint8_t(c)), attribute, 1, 0, 0};
+  dos::Registers r{.ax = dos::high_low(dos::VIDEO_WRITE_CHARACTER, uint8_t(c)),
+                   .bx = attribute,
+                   .cx = 1};
   dos::video_call(r);
 }
 
@@ -76,25 +81,26 @@ void con_write(const char *text) {
 }
 
 void con_show_cursor(bool visible) {
-  dos::Registers r{0x0100, 0, visible ? uint16_t(NORMAL_CURSOR) : uint16_t(HIDDEN_CURSOR), 0, 0};
+  dos::Registers r{.ax = dos::high_low(dos::VIDEO_SET_CURSOR_SHAPE, 0),
+                   .cx = visible ? uint16_t(NORMAL_CURSOR) : uint16_t(HIDDEN_CURSOR)};
   dos::video_call(r);
 }
 
 void con_reset(void) { attribute = NORMAL_ATTRIBUTE; }
 
 bool con_key_waiting(void) {
-  dos::Registers r{0x0100, 0, 0, 0, 0};
+  dos::Registers r{.ax = dos::high_low(dos::KEYBOARD_GET_STATUS, 0)};
   dos::keyboard_call(r);
   return !r.zero();
 }
 
 uint8_t con_read_key(void) {
-  dos::Registers r{0x0000, 0, 0, 0, 0};
+  dos::Registers r{.ax = dos::high_low(dos::KEYBOARD_READ_KEY, 0)};
   dos::keyboard_call(r);
-  return uint8_t(r.ax);
+  return uint8_t(r.ax);  // AL the character, AH the scan code
 }
 
 void con_direct(char c) {
-  dos::Registers r{0x0600, 0, 0, uint8_t(c), 0};
+  dos::Registers r{.ax = dos::high_low(dos::DOS_DIRECT_CONSOLE_IO, 0), .dx = uint8_t(c)};
   dos::dos_call(r);
 }

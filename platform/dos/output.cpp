@@ -11,6 +11,7 @@
 namespace {
 
 enum : uint16_t { STANDARD_OUTPUT = 1, DEVICE = 0x0080, CONSOLE_OUTPUT = 0x0002 };
+enum : uint8_t { IOCTL_GET_DEVICE_INFORMATION = 0x00 };
 enum { PENDING_SIZE = 128 };
 
 char pending[PENDING_SIZE];
@@ -18,7 +19,10 @@ uint16_t pending_count;
 char previous;
 
 void write_standard_output(const char *data, uint16_t count) {
-  dos::Registers r{0x4000, STANDARD_OUTPUT, count, dos::offset_of(data), 0};
+  dos::Registers r{.ax = dos::high_low(dos::DOS_WRITE, 0),
+                   .bx = STANDARD_OUTPUT,
+                   .cx = count,
+                   .dx = dos::offset_of(data)};
   dos::dos_call(r);
 }
 
@@ -56,7 +60,8 @@ void out_char(char c) {
 }
 
 bool out_is_console(void) {
-  dos::Registers r{0x4400, STANDARD_OUTPUT, 0, 0, 0};
+  dos::Registers r{.ax = dos::high_low(dos::DOS_IOCTL, IOCTL_GET_DEVICE_INFORMATION),
+                   .bx = STANDARD_OUTPUT};
   dos::dos_call(r);
   return !r.carry() && (r.dx & DEVICE) && (r.dx & CONSOLE_OUTPUT);
 }

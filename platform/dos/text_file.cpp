@@ -7,6 +7,7 @@
 namespace {
 
 enum { READ_BUFFER_SIZE = 128 };
+enum : uint8_t { OPEN_READ_ONLY = 0x00 };
 
 struct Reader {
   TextFile file;
@@ -19,7 +20,10 @@ struct Reader {
 Reader reader = {-1, true, 0, 0, {}};
 
 bool refill(void) {
-  dos::Registers r{0x3F00, uint16_t(reader.file), READ_BUFFER_SIZE, dos::offset_of(reader.data), 0};
+  dos::Registers r{.ax = dos::high_low(dos::DOS_READ, 0),
+                   .bx = uint16_t(reader.file),
+                   .cx = READ_BUFFER_SIZE,
+                   .dx = dos::offset_of(reader.data)};
   dos::dos_call(r);
   reader.next = 0;
   reader.count = r.carry() ? 0 : r.ax;
@@ -34,7 +38,7 @@ int next_byte(void) {
 }  // namespace
 
 TextFile file_open_text(const char *name) {
-  dos::Registers r{0x3D00, 0, 0, dos::offset_of(name), 0};
+  dos::Registers r{.ax = dos::high_low(dos::DOS_OPEN, OPEN_READ_ONLY), .dx = dos::offset_of(name)};
   dos::dos_call(r);
   if (r.carry()) return -1;
   reader = {TextFile(r.ax), false, 0, 0, {}};
@@ -49,7 +53,7 @@ size_t file_read_line(TextFile file, char *buffer, size_t size) {
 
 void file_close(TextFile file) {
   if (file < 0) return;
-  dos::Registers r{0x3E00, uint16_t(file), 0, 0, 0};
+  dos::Registers r{.ax = dos::high_low(dos::DOS_CLOSE, 0), .bx = uint16_t(file)};
   dos::dos_call(r);
   if (file == reader.file) reader = {-1, true, 0, 0, {}};
 }

@@ -6,13 +6,25 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
-#include "platform/host/format.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
 
 namespace {
+
+std::string format_text(const char *format, va_list arguments) {
+  va_list probe;
+  va_copy(probe, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, probe);
+  va_end(probe);
+  if (length <= 0) return {};
+  std::string text(size_t(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, arguments);
+  text.resize(size_t(length));
+  return text;
+}
 
 void emit(std::string_view text) {
   if (!out_is_console()) {
@@ -34,7 +46,7 @@ bool out_is_console(void) { return isatty(STDOUT_FILENO) == 1; }
 void out_format(const char *format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  const std::string text = host::format_text(format, arguments);
+  const std::string text = format_text(format, arguments);
   va_end(arguments);
   emit(text);
 }

@@ -1,5 +1,5 @@
 // fwx's environment: what it accepts and what stops it before it starts.
-#include "platform/host/host_settings.h"
+#include "programs/fwx/host_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -8,15 +8,16 @@
 #include <optional>
 
 #include "modem/modem.h"
-#include "platform/host/host_settings.h"
-#include "platform/host/idle_wait.h"
+#include "platform/host/descriptor_line.h"
 #include "platform/host/key_input.h"
 #include "platform/host/pc_report.h"
 #include "platform/host/process_exit.h"
 #include "platform/host/real_line.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_renderer.h"
+#include "platform/host/wait_readable.h"
 #include "platform/pc/machine.h"
+#include "programs/fwx/host_settings.h"
 #include "run/run_driver.h"
 
 namespace {
@@ -25,6 +26,17 @@ namespace {
   std::fprintf(stderr, "fwx: %s\n", message.c_str());
   host::terminal_restore();
   std::exit(2);
+}
+
+// The emulated PC's idle hook: sleeps until a key or a line byte arrives or
+// the time is up, and feeds in what came. `line` is null on the simulated
+// modem, which needs no waiting on.
+void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::DescriptorLine *line,
+                    pc::Picos max_wait) {
+  const int line_fd = line ? line->wake_fd() : -1;
+  const unsigned ready = host::wait_readable({keys.fd(), line_fd}, max_wait);
+  if (ready & 1) keys.read_keys();
+  if (ready & 2) line->pump(machine.now());
 }
 
 }  // namespace
@@ -63,7 +75,7 @@ int main(int argc, char **argv) {
 
   host::KeyInput keys(machine);
   machine.set_idle_hook(
-      [&](pc::Picos max_wait) { host::wait_for_input(machine, keys, real_line.get(), max_wait); });
+      [&](pc::Picos max_wait) { wait_for_input(machine, keys, real_line.get(), max_wait); });
 
   host::on_process_exit([&] {
     if (!report) return;

@@ -1,4 +1,4 @@
-#include "platform/host/host_settings.h"
+#include "programs/fwx/host_settings.h"
 
 #include <charconv>
 #include <string_view>

@@ -4,8 +4,8 @@
 //   FWX_LINE=sim|PATH|tcp:HOST:PORT  what hangs on the line (default sim)
 //   FWX_MODEM=LIST               the simulated modem's scenario
 //   FWX_PC_REPORT=FILE           vectors and 8259 mask at boot and at exit
-#ifndef FWX_HOST_HOST_SETTINGS_H
-#define FWX_HOST_HOST_SETTINGS_H
+#ifndef FWX_PROGRAMS_FWX_HOST_SETTINGS_H
+#define FWX_PROGRAMS_FWX_HOST_SETTINGS_H
 
 #include <functional>
 #include <string>

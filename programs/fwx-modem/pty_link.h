@@ -1,6 +1,6 @@
 // A pty whose slave side a symlink names, so fwx can open it as its line.
-#ifndef FWX_HOST_PTY_LINK_H
-#define FWX_HOST_PTY_LINK_H
+#ifndef FWX_PROGRAMS_FWX_MODEM_PTY_LINK_H
+#define FWX_PROGRAMS_FWX_MODEM_PTY_LINK_H
 
 #include <string>
 

@@ -1,3 +1,4 @@
+// FWX.EXE: the start-up code of the DOS layer hands the command line to the core.
 #include "platform/dos/program.h"
 #include "run/run_driver.h"
 

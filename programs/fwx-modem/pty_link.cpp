@@ -1,4 +1,4 @@
-#include "platform/host/pty_link.h"
+#include "programs/fwx-modem/pty_link.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -12,11 +12,11 @@
 
 #include "modem/modem.h"
 #include "modem/scenario.h"
-#include "platform/host/pty_link.h"
 #include "platform/host/serial_device.h"
 #include "platform/host/tcp_socket.h"
 #include "platform/host/wait_readable.h"
 #include "platform/host/wire.h"
+#include "programs/fwx-modem/pty_link.h"
 
 namespace {
 
