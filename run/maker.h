@@ -1,3 +1,4 @@
+// The maker's notice, shown by both the banner and the credits screen.
 #ifndef FWX_RUN_MAKER_H
 #define FWX_RUN_MAKER_H
 
