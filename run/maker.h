@@ -1,4 +1,4 @@
-// The maker's notice, shown by both the banner and the credits screen.
+// The maker's copyright notice, held once for the screens that show it.
 #ifndef FWX_RUN_MAKER_H
 #define FWX_RUN_MAKER_H
 
