@@ -1,3 +1,8 @@
+// The handshake that opens each download phase: attention sequence, rate
+// probe, identification, then the phase's command and guard or the refusal.
+//
+// RunFlags.platform_ok and country_ok are only ever set, never cleared: what
+// the first handshake accepted carries the second through the same check.
 #ifndef FWX_PROTOCOL_HANDSHAKE_H
 #define FWX_PROTOCOL_HANDSHAKE_H
 
@@ -5,7 +10,14 @@
 
 #include "run/status.h"
 
+// cmd's low byte is the command; sel 2 sends the modem-code guard after it,
+// any other value the loader guard. Returns 1 when the modem took the command
+// and its second status byte is 22 (erase complete), else 0. run_status then
+// holds the handshake's result, NOT_RESPONDING when a status byte did not
+// come in time, or the modem's second status byte (a 20 read as 32).
 int16_t find_modem(int16_t cmd, int16_t sel);
+// HANDSHAKE_COMPLETE once the command and guard are queued; else
+// HANDSHAKE_FAILED, PLATFORM_MISMATCH or COUNTRY_MISMATCH.
 StatusCode handshake(int16_t cmd, int16_t sel);
 
 #endif

@@ -1,3 +1,4 @@
+// Streaming the two images to the modem and taking its CRC verdict on each.
 #ifndef FWX_PROTOCOL_TRANSMISSION_H
 #define FWX_PROTOCOL_TRANSMISSION_H
 
@@ -5,8 +6,15 @@
 
 #include "platform/platform.h"
 
+// Streams count chunks in order, drawing progress blocks when progress is
+// set in a verbose run. Returns 0 when every byte was queued, 13 when a drain
+// wait timed out, 24 to 29 for a modem error code, 32 for any other byte
+// from the modem.
 uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8_t count,
                           bool progress);
+// transmit_loader and transmit_modem_code leave their outcome in run_status
+// and return 1 when it is DOWNLOAD_OK, else 0; wait_modem_reset, the pause
+// while the modem restarts into the loader, always returns 1.
 int16_t transmit_loader(void);
 int16_t wait_modem_reset(void);
 int16_t transmit_modem_code(void);

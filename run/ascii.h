@@ -1,3 +1,4 @@
+// Character helpers the core keeps itself, as it has no C library to call.
 #ifndef FWX_RUN_ASCII_H
 #define FWX_RUN_ASCII_H
 

@@ -1,3 +1,8 @@
+// The command-line options. parse_option takes one whole argument and hands
+// the text after its slash to the handler of its letter. Every handler
+// returns CONTINUE to go on with the next argument, or the code that stops
+// the command line at this one; the credits screen and the usage text stop it
+// with STOP_OK. The options land in PortSettings and RunFlags.
 #ifndef FWX_RUN_COMMAND_LINE_H
 #define FWX_RUN_COMMAND_LINE_H
 

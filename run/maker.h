@@ -1,3 +1,4 @@
+// The maker's copyright notice, held once for the screens that show it.
 #ifndef FWX_RUN_MAKER_H
 #define FWX_RUN_MAKER_H
 

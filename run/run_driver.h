@@ -1,3 +1,8 @@
+// The run sequence: options, image check, settings screen, the download
+// chain and the exit code. Each step of the chain leaves its outcome in
+// run_status and returns 1 to go on or 0 to stop the chain; the final
+// run_status is reported and becomes the exit code, 0 after a download the
+// modem took.
 #ifndef FWX_RUN_RUN_DRIVER_H
 #define FWX_RUN_RUN_DRIVER_H
 
@@ -8,7 +13,9 @@
 [[noreturn]] void run_fwx(int argc, const char *const *argv);
 
 void show_banner(void);
+// SETTINGS_ACCEPTED after Y, ABORTED_BY_USER after N.
 StatusCode confirm_settings(void);
+// The break handler: drops the waiting keys and returns 1, which resumes the run.
 int on_ctrl_break(void);
 
 #endif

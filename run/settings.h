@@ -1,5 +1,9 @@
 // Port settings and run-wide flags: written while the command line is parsed,
 // read by the rest of the run.
+//
+// A leaf: serial/ and protocol/ take from run/ only this header and
+// run/status.h, never the driver, the command line or the screens. Keep it
+// free of includes from the core so that stays true.
 #ifndef FWX_RUN_SETTINGS_H
 #define FWX_RUN_SETTINGS_H
 

@@ -1,5 +1,9 @@
 // Every outcome of a run is one number in this code space, shared with the
 // modem's status bytes.
+//
+// A leaf: serial/ and protocol/ take from run/ only this header and
+// run/settings.h, never the driver, the command line or the screens. Keep it
+// free of includes from the core so that stays true.
 #ifndef FWX_RUN_STATUS_H
 #define FWX_RUN_STATUS_H
 

@@ -171,7 +171,8 @@ struct Session {
 Session over_pty(const std::string &scenario) {
   const std::string link = fwx_test::scratch_directory() + "/modem";
   Session session{link, std::make_unique<ModemProgram>(
-                            std::vector<std::string>{"--pty", link, "--scenario", scenario})};
+                            std::vector<std::string>{"--pty", link, "--scenario", scenario}),
+                  nullptr};
   EXPECT_NE(session.modem->first_line().find(link), std::string::npos);
   return session;
 }
@@ -181,7 +182,7 @@ Session over_tcp(const std::string &scenario) {
       std::vector<std::string>{"--listen", "127.0.0.1:0", "--scenario", scenario});
   const std::string port = listening_port(modem->first_line());
   EXPECT_FALSE(port.empty()) << modem->first_line();
-  return {"tcp:127.0.0.1:" + port, std::move(modem)};
+  return {"tcp:127.0.0.1:" + port, std::move(modem), nullptr};
 }
 
 Session over_serial_ports(const std::string &scenario) {

@@ -2,6 +2,8 @@
 // peer on the line.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/pc/loopback_peer.h"
 #include "platform/pc/scripted_peer.h"
 #include "platform/pc/uart8250.h"
@@ -155,7 +157,11 @@ TEST_P(UartRates, ByteSentAtAnotherRateArrivesGarbled) {
 INSTANTIATE_TEST_SUITE_P(Cases, UartRates,
                          ::testing::Values(RateCase{12, 9600, false}, RateCase{12, 19200, true},
                                            RateCase{6, 9600, true}, RateCase{6, 19200, false},
-                                           RateCase{1, 115200, false}, RateCase{2, 115200, true}));
+                                           RateCase{1, 115200, false}, RateCase{2, 115200, true}),
+                         [](const auto &info) {
+                           return "divisor" + std::to_string(info.param.divisor) + "_sent_at_" +
+                                  std::to_string(info.param.sent_at);
+                         });
 
 TEST_F(UartTest, ModemStatusShowsAModemPresent) { EXPECT_EQ(in(MSR) & 0xB0, 0xB0); }
 

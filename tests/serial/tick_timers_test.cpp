@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "serial/uart.h"
 #include "tests/serial/serial_fixture.h"
@@ -118,7 +119,8 @@ TEST_P(KeyboardLockInterruptState, LockAndUnlockKeepIt) {
   interrupts_enable();
 }
 
-INSTANTIATE_TEST_SUITE_P(EnabledAndDisabled, KeyboardLockInterruptState, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(EnabledAndDisabled, KeyboardLockInterruptState, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "enabled" : "disabled"); });
 
 }  // namespace
 }  // namespace fwx_test
