@@ -23,13 +23,11 @@ trap cleanup EXIT
 mkdir -p "$work/c" "$work/home"
 cp "$build/FWX.EXE" "$work/c/"
 
-# run_dosbox CYCLES SERIAL2 BATCH_LINE...: wall seconds of one headless DOSBox
+# run_dosbox CYCLES SERIAL2 < BATCH_LINES: wall seconds of one headless DOSBox
 # running the lines, killed after 15 minutes.
 run_dosbox() {
   n=$1 com2=$2
-  shift 2
-  printf '@ECHO OFF\r\n' > "$work/c/RUN.BAT"
-  for line in "$@"; do printf '%s\r\n' "$line" >> "$work/c/RUN.BAT"; done
+  { echo '@ECHO OFF'; cat; } | sed 's/$/\r/' > "$work/c/RUN.BAT"
   cat > "$work/dosbox.conf" <<CONF
 [sdl]
 fullscreen=false
@@ -73,7 +71,7 @@ CONF
   echo "$(date +%s.%N) - $start" | bc
 }
 
-# repeat COUNT LINE: the line COUNT times, as separate arguments.
+# repeat COUNT LINE: the line COUNT times.
 repeat() {
   i=0
   while [ "$i" -lt "$1" ]; do printf '%s\n' "$2"; i=$((i + 1)); done
@@ -86,7 +84,7 @@ download() {
   modem=$!
   while ! grep -q -- '-> /dev/' "$work/modem.out" 2>/dev/null; do sleep 0.05; done
   pts=$(sed -n 's|.*-> /dev/||p' "$work/modem.out")
-  run_dosbox "$1" "directserial realport:$pts rxdelay:10000" "FWX /q /b=115200 > OUT.TXT" > /dev/null
+  echo "FWX /q /b=115200 > OUT.TXT" | run_dosbox "$1" "directserial realport:$pts rxdelay:10000" > /dev/null
   # The modem ends once DOSBox drops the line; one that does not is stopped.
   i=0
   while kill -0 "$modem" 2>/dev/null && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
@@ -104,14 +102,11 @@ download() {
 echo "FWX.EXE in $("$dosbox" -version 2>/dev/null | sed -n 's/^DOSBox version \([^,]*\).*/\1/p' | head -1)," \
   "image check over $starts starts, modem code at 115200 bit/s with flow=off"
 printf '%12s %16s %16s %11s %9s\n' "cycles" "image check s" "modem code s" "efficiency" "verified"
-IFS_saved=$IFS
 for n in $cycles; do
-  IFS='
-'
-  with_check=$(run_dosbox "$n" disabled $(repeat "$starts" "FWX /x > NUL"))
-  without=$(run_dosbox "$n" disabled $(repeat "$starts" "VER > NUL"))
-  IFS=$IFS_saved
+  with_check=$(repeat "$starts" "FWX /x > NUL" | run_dosbox "$n" disabled)
+  without=$(repeat "$starts" "VER > NUL" | run_dosbox "$n" disabled)
   check=$(echo "($with_check - $without) / $starts" | bc -l)
-  set -- $(download "$n")
+  download "$n" > "$work/download"
+  set -- $(cat "$work/download")
   printf '%12s %16.2f %16s %11s %9s\n' "$n" "$check" "$1" "$2" "$3"
 done

@@ -18,6 +18,7 @@ else
   many=$((4 * cores)) how="4 x $cores cores"
   [ "$many" -gt 64 ] && many=64 how="$how, capped at 64"
 fi
+[ -x /usr/bin/time ] || { echo "GNU time is not installed: pty benchmark skipped"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 clock="/usr/bin/time -f %U_%S_%w_%e"
@@ -50,11 +51,11 @@ median() {
 pair "$work/alone"
 cat "$work/alone/modem.out"
 set -- $(cat "$work/alone/result")
-efficiency1=$1 fwx_core1=$(echo "$5 / $4" | bc -l) modem_core1=$(echo "$7 / $4" | bc -l)
+efficiency1=$1 fwx_cpu1=$5 modem_cpu1=$7
 echo "one download at $rate bit/s: $3 image bytes in $4 s, modem-code efficiency $1"
 printf '%10s %8s %12s %14s %22s\n' "" "CPU s" "% of a core" "vol. switches" "switches per image byte"
-printf '%10s %8.2f %12.1f %14d %22.3f\n' fwx "$5" "$(echo "100 * $fwx_core1" | bc -l)" "$6" "$(echo "$6 / $3" | bc -l)"
-printf '%10s %8.2f %12.1f %14d %22.3f\n' fwx-modem "$7" "$(echo "100 * $modem_core1" | bc -l)" "$8" \
+printf '%10s %8.2f %12.1f %14d %22.3f\n' fwx "$5" "$(echo "100 * $5 / $4" | bc -l)" "$6" "$(echo "$6 / $3" | bc -l)"
+printf '%10s %8.2f %12.1f %14d %22.3f\n' fwx-modem "$7" "$(echo "100 * $7 / $4" | bc -l)" "$8" \
   "$(echo "$8 / $3" | bc -l)"
 
 i=1
@@ -67,11 +68,10 @@ results=$(ls "$work"/many*/result)
 verified=$(cat $results | awk '{ n += $2 } END { print n }')
 efficiency=$(cat $results | awk '{ print $1 }' | median)
 worst=$(cat $results | awk '{ print $1 }' | sort -g | head -1)
-fwx_core=$(cat $results | awk '{ print $5 / $4 }' | median)
-modem_core=$(cat $results | awk '{ print $7 / $4 }' | median)
+fwx_cpu=$(cat $results | awk '{ print $5 }' | median)
+modem_cpu=$(cat $results | awk '{ print $7 }' | median)
 echo "N = $many side by side ($how): $verified of $many verified"
 printf '  median modem-code efficiency %.4f (worst %.4f), %.3f of one alone\n' "$efficiency" "$worst" \
   "$(echo "$efficiency / $efficiency1" | bc -l)"
-printf '  median %% of a core: fwx %.1f (%.2f of one alone), fwx-modem %.1f (%.2f of one alone)\n' \
-  "$(echo "100 * $fwx_core" | bc -l)" "$(echo "$fwx_core / $fwx_core1" | bc -l)" \
-  "$(echo "100 * $modem_core" | bc -l)" "$(echo "$modem_core / $modem_core1" | bc -l)"
+printf '  median CPU per download: fwx %.2f s (%.2f of one alone), fwx-modem %.2f s (%.2f of one alone)\n' \
+  "$fwx_cpu" "$(echo "$fwx_cpu / $fwx_cpu1" | bc -l)" "$modem_cpu" "$(echo "$modem_cpu / $modem_cpu1" | bc -l)"
