@@ -52,11 +52,21 @@ struct StreamRow {
 const uint32_t R = kConfiguredRate;
 const StreamRow kDrainRows[] = {
     {"no reply", {}, 0, true},
-    {"modem error", {{{27}, R}}, 27, false},
-    {"other byte", {{{0x41}, R}}, 0x41, false},
-    {"high byte", {{{0xE7}, R}}, 0xE7, false},
+    {"modem error 24", {{{24}, R}}, 24, false},
+    {"modem error 27", {{{27}, R}}, 27, false},
+    {"modem error 29", {{{29}, R}}, 29, false},
+    // Nothing but a modem error code keeps its value: the others would be
+    // reported with the text of a progress, success or command-line status.
     {"20 before the image is out", {{{20}, R}}, UNEXPECTED_REPLY, false},
-    {"zero", {{{0}, R}}, 0, false},
+    {"zero", {{{0}, R}}, UNEXPECTED_REPLY, false},
+    {"1, the abort", {{{1}, R}}, UNEXPECTED_REPLY, false},
+    {"3, OK", {{{3}, R}}, UNEXPECTED_REPLY, false},
+    {"7, bad bit rate", {{{7}, R}}, UNEXPECTED_REPLY, false},
+    {"14, handshake complete", {{{14}, R}}, UNEXPECTED_REPLY, false},
+    {"22, erasure complete", {{{22}, R}}, UNEXPECTED_REPLY, false},
+    {"30, code corrupted", {{{30}, R}}, UNEXPECTED_REPLY, false},
+    {"other byte", {{{0x41}, R}}, UNEXPECTED_REPLY, false},
+    {"high byte", {{{0xE7}, R}}, UNEXPECTED_REPLY, false},
     {"XOFF held too long", {{{XOFF}, R}}, NOT_RESPONDING, false, 180},
     {"short XOFF hold", {{{XOFF}, R}, {{XON}, R, 50 * kTickTime}}, 0, true, 50},
     {"flow control only", {{{XOFF, XON, XOFF, XON}, R}}, 0, true},
@@ -142,8 +152,8 @@ const VerdictRow kVerdictRows[] = {
     {"verdict after 108 ticks", {{{20}, R, 110 * kTickTime}}, {}, 0, NOT_RESPONDING, true, 108},
     {"flow control then verdict", {{{XOFF}, R}, {{XON}, R, 20 * kTickTime}, {{20}, R}}, {}, 1, DOWNLOAD_OK, true},
     {"20 during a drain wait", {}, {{{20}, R}}, 0, UNEXPECTED_REPLY, false},
-    {"0 during a drain wait, then 20", {}, {{{0}, R}, {{20}, R, 10 * kTickTime}}, 1, DOWNLOAD_OK, true},
-    {"0 during a drain wait, then nothing", {}, {{{0}, R}}, 0, NOT_RESPONDING, true, 108},
+    // The 0 is no end of the image: bytes of it are still queued.
+    {"0 during a drain wait, then 20", {}, {{{0}, R}, {{20}, R, 10 * kTickTime}}, 0, UNEXPECTED_REPLY, false},
     {"27 during a drain wait", {}, {{{27}, R}}, 0, BLOCK_ERASE_ERROR, false},
 };
 
@@ -167,6 +177,59 @@ TEST_F(Transmission, LoaderVerdictDecidesThePhase) {
     EXPECT_EQ(RunFlags.honour_xon_xoff, 1) << row.name;
     EXPECT_FALSE(machine().cursor_visible()) << row.name;
     EXPECT_GE(took, row.min_ticks) << row.name;
+    TearDown();
+  }
+}
+
+struct TailRow {
+  const char *name;
+  size_t count;             // loader bytes the modem has when it sends
+  std::vector<Send> sends;
+  std::vector<Send> after_image;  // once the whole loader has arrived
+  int16_t result;
+  StatusCode status;
+  uint64_t min_ticks = 0;  // beyond the time the image takes
+};
+
+const size_t N = LoaderImageLength;
+const TailRow kTailRows[] = {
+    {"20 with ten bytes to go", N - 10, {{{20}, R}}, {}, 0, UNEXPECTED_REPLY},
+    {"20 with five bytes to go", N - 5, {{{20}, R}}, {}, 0, UNEXPECTED_REPLY},
+    {"20 while the last byte is on the line", N - 1, {{{20}, R}}, {}, 0, UNEXPECTED_REPLY},
+    {"0 with five bytes to go, then 20", N - 5, {{{0}, R}, {{20}, R, 5 * kTickTime}}, {}, 0, UNEXPECTED_REPLY},
+    {"28 with five bytes to go", N - 5, {{{28}, R}}, {}, 0, WRITE_ERROR},
+    {"20 once the last byte is in", N, {{{20}, R}}, {}, 1, DOWNLOAD_OK},
+    {"XOFF then XON with bytes queued", N - 6, {{{XOFF}, R}, {{XON}, R, 10 * kTickTime}}, {{{20}, R}}, 1,
+     DOWNLOAD_OK},
+    {"XOFF held with bytes queued", N - 6, {{{XOFF}, R}}, {}, 0, NOT_RESPONDING, 180},
+};
+
+// A verdict is the modem's word on the whole image, so it counts only once
+// the last byte is on the line; the CRC line marks the start of the wait.
+TEST_F(Transmission, LastBytesLeaveBeforeAVerdictCounts) {
+  const uint64_t image_ticks = N * pc::byte_time(R) / kTickTime;
+  for (const TailRow &row : kTailRows) {
+    SetUp();
+    RunFlags.honour_xon_xoff = 0;
+    modem_.after_count(row.count, row.sends);
+    if (!row.after_image.empty()) modem_.after_count(N, row.after_image);
+    testing::internal::CaptureStdout();
+    const uint64_t start = ticks();
+
+    const int16_t result = transmit_loader();
+
+    const uint64_t took = ticks() - start;
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, row.result) << row.name;
+    EXPECT_EQ(run_status, row.status) << row.name;
+    const bool verdict_wait = row.status == DOWNLOAD_OK;
+    EXPECT_EQ(printed, std::string("  Transmitting Loader...\n") + (verdict_wait ? "  Modem Calculating CRC...\n" : ""))
+        << row.name;
+    if (verdict_wait) {
+      EXPECT_EQ(received_from(0), Bytes(LoaderImage, LoaderImage + N)) << row.name;
+    }
+    EXPECT_GE(took, image_ticks + row.min_ticks) << row.name;
+    EXPECT_LE(took, image_ticks + row.min_ticks + 12) << row.name;
     TearDown();
   }
 }
