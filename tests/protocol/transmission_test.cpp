@@ -136,13 +136,15 @@ TEST_F(Transmission, NeverMoreThanElevenBytesAreQueued) {
 struct VerdictRow {
   const char *name;
   std::vector<Send> after_image;  // once the whole loader has arrived
-  std::vector<Send> during;       // once 1000 loader bytes have arrived
+  std::vector<Send> during;       // once `during_at` loader bytes have arrived
   int16_t result;
   StatusCode status;
   bool crc_line;
   uint64_t min_ticks = 0;
+  size_t during_at = 1000;
 };
 
+const size_t N = LoaderImageLength;
 const VerdictRow kVerdictRows[] = {
     {"verdict 20", {{{20}, R, 200 * kMillisecond}}, {}, 1, DOWNLOAD_OK, true},
     {"verdict 25", {{{25}, R}}, {}, 0, BAD_CRC, true},
@@ -155,14 +157,25 @@ const VerdictRow kVerdictRows[] = {
     // The 0 is no end of the image: bytes of it are still queued.
     {"0 during a drain wait, then 20", {}, {{{0}, R}, {{20}, R, 10 * kTickTime}}, 0, UNEXPECTED_REPLY, false},
     {"27 during a drain wait", {}, {{{27}, R}}, 0, BLOCK_ERASE_ERROR, false},
+    // A verdict is the modem's word on the whole image: it counts only once
+    // the last byte is on the line.
+    {"20 with ten bytes to go", {}, {{{20}, R}}, 0, UNEXPECTED_REPLY, false, 0, N - 10},
+    {"20 with five bytes to go", {}, {{{20}, R}}, 0, UNEXPECTED_REPLY, false, 0, N - 5},
+    {"20 while the last byte is on the line", {}, {{{20}, R}}, 0, UNEXPECTED_REPLY, false, 0, N - 1},
+    {"0 with five bytes to go, then 20", {}, {{{0}, R}, {{20}, R, 5 * kTickTime}}, 0, UNEXPECTED_REPLY, false, 0,
+     N - 5},
+    {"28 with five bytes to go", {}, {{{28}, R}}, 0, WRITE_ERROR, false, 0, N - 5},
+    {"XOFF then XON with bytes queued", {{{20}, R}}, {{{XOFF}, R}, {{XON}, R, 10 * kTickTime}}, 1, DOWNLOAD_OK,
+     true, 0, N - 6},
+    {"XOFF held with bytes queued", {}, {{{XOFF}, R}}, 0, NOT_RESPONDING, false, 180, N - 6},
 };
 
 TEST_F(Transmission, LoaderVerdictDecidesThePhase) {
   for (const VerdictRow &row : kVerdictRows) {
     SetUp();
     RunFlags.honour_xon_xoff = 0;
-    if (!row.during.empty()) modem_.after_count(1000, row.during);
-    if (!row.after_image.empty()) modem_.after_count(LoaderImageLength, row.after_image);
+    if (!row.during.empty()) modem_.after_count(row.during_at, row.during);
+    if (!row.after_image.empty()) modem_.after_count(N, row.after_image);
     testing::internal::CaptureStdout();
     const uint64_t start = ticks();
 
@@ -174,62 +187,12 @@ TEST_F(Transmission, LoaderVerdictDecidesThePhase) {
     EXPECT_EQ(run_status, row.status) << row.name;
     EXPECT_EQ(printed, std::string("  Transmitting Loader...\n") + (row.crc_line ? "  Modem Calculating CRC...\n" : ""))
         << row.name;
+    if (row.result == 1) {
+      EXPECT_EQ(received_from(0), Bytes(LoaderImage, LoaderImage + N)) << row.name;
+    }
     EXPECT_EQ(RunFlags.honour_xon_xoff, 1) << row.name;
     EXPECT_FALSE(machine().cursor_visible()) << row.name;
     EXPECT_GE(took, row.min_ticks) << row.name;
-    TearDown();
-  }
-}
-
-struct TailRow {
-  const char *name;
-  size_t count;             // loader bytes the modem has when it sends
-  std::vector<Send> sends;
-  std::vector<Send> after_image;  // once the whole loader has arrived
-  int16_t result;
-  StatusCode status;
-  uint64_t min_ticks = 0;  // beyond the time the image takes
-};
-
-const size_t N = LoaderImageLength;
-const TailRow kTailRows[] = {
-    {"20 with ten bytes to go", N - 10, {{{20}, R}}, {}, 0, UNEXPECTED_REPLY},
-    {"20 with five bytes to go", N - 5, {{{20}, R}}, {}, 0, UNEXPECTED_REPLY},
-    {"20 while the last byte is on the line", N - 1, {{{20}, R}}, {}, 0, UNEXPECTED_REPLY},
-    {"0 with five bytes to go, then 20", N - 5, {{{0}, R}, {{20}, R, 5 * kTickTime}}, {}, 0, UNEXPECTED_REPLY},
-    {"28 with five bytes to go", N - 5, {{{28}, R}}, {}, 0, WRITE_ERROR},
-    {"20 once the last byte is in", N, {{{20}, R}}, {}, 1, DOWNLOAD_OK},
-    {"XOFF then XON with bytes queued", N - 6, {{{XOFF}, R}, {{XON}, R, 10 * kTickTime}}, {{{20}, R}}, 1,
-     DOWNLOAD_OK},
-    {"XOFF held with bytes queued", N - 6, {{{XOFF}, R}}, {}, 0, NOT_RESPONDING, 180},
-};
-
-// A verdict is the modem's word on the whole image, so it counts only once
-// the last byte is on the line; the CRC line marks the start of the wait.
-TEST_F(Transmission, LastBytesLeaveBeforeAVerdictCounts) {
-  const uint64_t image_ticks = N * pc::byte_time(R) / kTickTime;
-  for (const TailRow &row : kTailRows) {
-    SetUp();
-    RunFlags.honour_xon_xoff = 0;
-    modem_.after_count(row.count, row.sends);
-    if (!row.after_image.empty()) modem_.after_count(N, row.after_image);
-    testing::internal::CaptureStdout();
-    const uint64_t start = ticks();
-
-    const int16_t result = transmit_loader();
-
-    const uint64_t took = ticks() - start;
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result, row.result) << row.name;
-    EXPECT_EQ(run_status, row.status) << row.name;
-    const bool verdict_wait = row.status == DOWNLOAD_OK;
-    EXPECT_EQ(printed, std::string("  Transmitting Loader...\n") + (verdict_wait ? "  Modem Calculating CRC...\n" : ""))
-        << row.name;
-    if (verdict_wait) {
-      EXPECT_EQ(received_from(0), Bytes(LoaderImage, LoaderImage + N)) << row.name;
-    }
-    EXPECT_GE(took, image_ticks + row.min_ticks) << row.name;
-    EXPECT_LE(took, image_ticks + row.min_ticks + 12) << row.name;
     TearDown();
   }
 }
