@@ -10,9 +10,7 @@ namespace {
 constexpr uint16_t kSegment = 0xF000;
 constexpr uint16_t kFirstOffset = 0x1000;
 
-constexpr uint8_t kTimerVector = 0x08;
-constexpr uint8_t kKeyboardVector = 0x09;
-constexpr uint8_t kUserTickVector = 0x1C;
+enum : uint8_t { kTimerVector = 0x08, kKeyboardVector = 0x09, kUserTickVector = 0x1C };
 
 }  // namespace
 

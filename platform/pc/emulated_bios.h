@@ -43,20 +43,19 @@ class EmulatedBios {
   void end_of_interrupt();
 
   Machine &machine_;
-  ScanCodeTranslator translator_;
-
-  static constexpr int kKeyBuffer = 16;  // the ring keeps one place free
-  uint8_t keys_[kKeyBuffer] = {};
-  int key_head_ = 0;
-  int key_tail_ = 0;
-  bool keys_ended_ = false;
 
   bool break_pending_ = false;
   bool in_break_handler_ = false;
   bool break_checking_ = true;
   int (*break_handler_)(void) = nullptr;
-
   uint64_t user_tick_calls_ = 0;
+
+  ScanCodeTranslator translator_;
+  static constexpr int kKeyBuffer = 16;  // the ring keeps one place free
+  uint8_t keys_[kKeyBuffer] = {};
+  int key_head_ = 0;
+  int key_tail_ = 0;
+  bool keys_ended_ = false;
 };
 
 }  // namespace pc

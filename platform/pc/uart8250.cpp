@@ -4,17 +4,9 @@ namespace pc {
 
 namespace {
 
-// Register offsets from the base port; DLAB set turns 0 and 1 into the divisor.
-enum : uint8_t {
-  UART_RBR = 0,  // read; THR on write, DLL with DLAB
-  UART_IER = 1,  // DLM with DLAB
-  UART_IIR = 2,  // read; FCR on write
-  UART_LCR = 3,
-  UART_MCR = 4,
-  UART_LSR = 5,
-  UART_MSR = 6,
-  UART_SCR = 7,
-};
+// Register offsets from the base port. Reads of RBR and IIR are writes of THR
+// and FCR; with DLAB set, RBR and IER hold the divisor's low and high byte.
+enum : uint8_t { UART_RBR, UART_IER, UART_IIR, UART_LCR, UART_MCR, UART_LSR, UART_MSR, UART_SCR };
 
 enum : uint8_t {
   UART_IER_RDI = 0x01,   // received data available
