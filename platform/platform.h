@@ -59,6 +59,11 @@ void vector_write(uint8_t vector, FarAddress address);
 
 enum Routine { ROUTINE_SERIAL, ROUTINE_TICK, ROUTINE_KEYBOARD };
 FarAddress routine_address(Routine routine);
+// The core's interrupt routines, one for each Routine. C linkage: a machine's
+// entry stubs call them by these names.
+extern "C" void serial_isr(void);
+extern "C" void tick_isr(void);
+extern "C" void keyboard_isr(void);
 // Calls a handler as the interrupt would: its iret returns here.
 void far_interrupt_call(FarAddress address);
 

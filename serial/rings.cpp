@@ -1,5 +1,6 @@
 #include "serial/rings.h"
 
+#include "platform/platform.h"  // serial_isr is declared here
 #include "protocol/modem_constants.h"
 #include "run/settings.h"
 #include "serial/ports.h"

@@ -32,6 +32,5 @@ uint16_t tx_pending(void);
 int16_t serial_put(uint16_t value);  // -1 queued and kicked, 0 queued with backlog
 bool rx_dequeue(uint8_t *byte);      // false: RxRing empty
 int16_t serial_get(uint8_t *place);  // -1 a byte taken, 0 empty
-void serial_isr(void);
 
 #endif

@@ -13,9 +13,7 @@ extern volatile uint16_t IdleTicks;
 
 extern FarAddress saved_keyboard_vector;
 
-void tick_isr(void);
 void keyboard_lock(void);
 void keyboard_unlock(void);
-void keyboard_isr(void);
 
 #endif

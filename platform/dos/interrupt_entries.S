@@ -54,10 +54,10 @@
         iret
 .endm
 
-# The core's routines, by their C++ names.
-        interrupt_entry serial_entry, _Z10serial_isrv
-        interrupt_entry tick_entry, _Z8tick_isrv
-        interrupt_entry keyboard_entry, _Z12keyboard_isrv
+# The core's routines, declared with C linkage in platform.h.
+        interrupt_entry serial_entry, serial_isr
+        interrupt_entry tick_entry, tick_isr
+        interrupt_entry keyboard_entry, keyboard_isr
 
 # INT 23h: iret resumes the DOS call; a far return with the carry set asks
 # DOS to end the program.

@@ -18,7 +18,8 @@ class DescriptorLine : public pc::Peer {
   void line_state(uint32_t bit_rate, bool dtr, bool rts, pc::Picos at) override;
   pc::Picos next_event() const override { return wire_.next_event(); }
   void advance(pc::Picos now, pc::LineSink &sink) override;
-  int wake_fd() const override { return wire_.fd(); }
+  // The descriptor the idle hook wakes on.
+  int fd() const { return wire_.fd(); }
 
   // Takes in what the descriptor holds; the idle hook calls it when woken.
   void pump(pc::Picos now) { wire_.pump(now, wire_.rate()); }

@@ -16,12 +16,18 @@ class KeyboardController {
   static constexpr uint16_t kDataPort = 0x60;
   static constexpr uint16_t kStatusPort = 0x64;
   static constexpr uint8_t kIrq = 1;
+  // Status register bits.
+  static constexpr uint8_t kStatusOutputFull = 0x01;  // a scan code waits at the data port
+  static constexpr uint8_t kStatusSystem = 0x04;      // self-test passed
+  static constexpr uint8_t kStatusUnlocked = 0x10;    // keyboard not inhibited
 
   KeyboardController(Pic8259 &pic, uint32_t source) : pic_(pic), source_(source) {}
 
   void press(uint8_t scan_code);  // a code from the keyboard
   uint8_t read_data();
-  uint8_t read_status() const { return 0x14 | (full_ ? 0x01 : 0x00); }
+  uint8_t read_status() const {
+    return kStatusSystem | kStatusUnlocked | (full_ ? kStatusOutputFull : 0);
+  }
 
  private:
   void load(uint8_t code);

@@ -38,8 +38,6 @@ class Peer {
   // Let time pass up to `now`; every byte whose stop bit has ended by then is
   // delivered to `sink`, in order, no two closer than a byte time apart.
   virtual void advance(Picos now, LineSink &sink) = 0;
-  // A descriptor the real clock should wake on, or -1.
-  virtual int wake_fd() const { return -1; }
 };
 
 }  // namespace pc

@@ -11,7 +11,8 @@ namespace pc {
 
 class LoopbackPeer : public Peer {
  public:
-  void receive(uint8_t byte, uint32_t bit_rate, Picos at) override;
+  // The echo starts as the byte's stop bit ends, and never overlaps the echo before.
+  void receive(uint8_t byte, uint32_t bit_rate, Picos at) override { echoes_.add(&byte, 1, bit_rate, at); }
   Picos next_event() const override { return echoes_.next_event(); }
   void advance(Picos now, LineSink &sink) override { echoes_.deliver(now, sink); }
 

@@ -1,16 +1,23 @@
-// The emulated PC the core runs on under Linux: clock, vector table, 8259,
-// 8250 UARTs, timer tick, keyboard controller and text console. One machine,
-// single threaded and deterministic: interrupts are delivered only inside
-// platform calls, and only while the interrupt-enable flag is set.
+// The emulated PC the core runs on under Linux: the bus and the clock, the
+// vector table, the 8259, the 8250 UARTs, the timer tick, the keyboard
+// controller, the text console and the emulated BIOS. One machine, single
+// threaded and deterministic: interrupts are delivered only inside platform
+// calls, and only while the interrupt-enable flag is set.
 #ifndef FWX_PC_MACHINE_H
 #define FWX_PC_MACHINE_H
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/pc/emulated_bios.h"
+#include "platform/pc/keyboard_controller.h"
 #include "platform/pc/line.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/uart8250.h"
 #include "platform/platform.h"
 
 namespace pc {
@@ -38,46 +45,26 @@ struct UartRegisters {
   bool operator==(const UartRegisters &) const = default;
 };
 
-struct Cell {
-  uint8_t character;  // code page 437
-  uint8_t attribute;
-};
-
 // The k-th BIOS timer tick after boot: 1193182 / 65536 Hz, to the picosecond.
 constexpr Picos tick_time(uint64_t k) {
   return Picos((unsigned __int128)k * 65536 * kPicosPerSecond / 1193182);
 }
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-constexpr uint8_t kNormalAttribute = 0x07;
-
-// Told of every change of the console model, so a terminal can show it.
-class ConsoleObserver {
+class Machine final : private LineSink {
  public:
-  virtual ~ConsoleObserver() = default;
-  // A character written as teletype output at the cursor (standard output on
-  // the console, the echo, direct console output): CR, LF and BS act.
-  virtual void tty_output(uint8_t c) = 0;
-  // Anything else: positioned writes, clear, attribute, cursor shape.
-  virtual void screen_changed() = 0;
-};
+  Machine(ClockMode mode, const std::vector<UartPlacement> &uarts);
 
-class Machine {
- public:
   // Replaces the current machine by a freshly booted one and returns it.
   static Machine &boot(ClockMode mode, std::vector<UartPlacement> uarts = standard_com_ports());
   // The machine the platform calls act on; boots a virtual one if none yet.
   static Machine &current();
 
-  virtual ~Machine() = default;
-
-  virtual ClockMode clock_mode() const = 0;
-  virtual Picos now() const = 0;
-  virtual uint64_t timer_ticks() const = 0;  // IRQ 0 interrupts so far
+  ClockMode clock_mode() const { return mode_; }
+  Picos now() const { return now_; }
+  uint64_t timer_ticks() const { return timer_interrupts_; }  // IRQ 0 interrupts so far
 
   // The line on every UART; not owned. nullptr: nothing on the line.
-  virtual void attach_line(Peer *peer) = 0;
+  void attach_line(Peer *peer) { peer_ = peer; }
 
   // Waits for outside input (terminal keys, line bytes) for at most
   // `max_wait` (kNever: until some arrives), feeding it into the machine.
@@ -85,42 +72,114 @@ class Machine {
   // on either clock when the core waits for a key and none is buffered.
   // Without a hook the virtual clock has no source of keys: a key read that
   // finds the buffer empty answers 'N', as after end_of_key_input().
-  virtual void set_idle_hook(std::function<void(Picos max_wait)> hook) = 0;
+  void set_idle_hook(std::function<void(Picos max_wait)> hook) { idle_hook_ = std::move(hook); }
   // No key will ever come again (standard input has ended): a key read that
   // finds the buffer empty then answers 'N'.
-  virtual void end_of_key_input() = 0;
+  void end_of_key_input() { bios_.end_of_key_input(); }
 
   // Runs wait passes until `duration` of emulated time has passed.
-  virtual void run_for(Picos duration) = 0;
+  void run_for(Picos duration);
+
+  // ---- the platform calls
+  uint8_t port_in(uint16_t port);
+  void port_out(uint16_t port, uint8_t value);
+  bool interrupts_on() const { return if_; }
+  void set_interrupts(bool enabled);
+  FarAddress read_vector(uint8_t n) const;
+  void write_vector(uint8_t n, FarAddress address);
+  void interrupt_call(FarAddress address);
+  void wait_pass() { pass(kNever); }
+  TextConsole &console() { return console_; }
+  bool key_waiting();
+  uint8_t read_key() { return bios_.read_key(); }
+  void set_break_checking(bool on) { bios_.set_break_checking(on); }
+  void set_break_handler(int (*handler)(void)) { bios_.set_break_handler(handler); }
+  // A break request waits for a platform call outside every interrupt routine.
+  void check_break() {
+    if (if_ && depth_ == 0) bios_.deliver_break();
+  }
+  static FarAddress routine_address_of(Routine routine);
 
   // ---- inspection, for tests and the host
-  virtual FarAddress vector(uint8_t n) const = 0;
-  virtual uint8_t pic_mask() const = 0;
-  virtual uint64_t bios_user_tick_calls() const = 0;  // default INT 1Ch handler
-  virtual FarAddress bios_handler_address(uint8_t vector) const = 0;
-  virtual uint64_t eoi_count() const = 0;
-  virtual bool break_checking_on() const = 0;  // as the program last set it
+  FarAddress vector(uint8_t n) const { return read_vector(n); }
+  uint8_t pic_mask() const { return pic_.mask(); }
+  uint64_t bios_user_tick_calls() const { return bios_.user_tick_calls(); }  // default INT 1Ch handler
+  static FarAddress bios_handler_address(uint8_t vector) { return EmulatedBios::handler_address(vector); }
+  uint64_t eoi_count() const { return pic_.eoi_count(); }
+  bool break_checking_on() const { return bios_.break_checking_on(); }  // as the program last set it
   // Read without the side effects of port reads; FCR is write-only on the chip.
-  virtual UartRegisters uart_registers(uint16_t base) const = 0;
+  UartRegisters uart_registers(uint16_t base) const;
 
   // A far address of its own for a host function, so a test can put its own
   // interrupt routine into the vector table; the same function, the same address.
-  virtual FarAddress host_routine(void (*routine)()) = 0;
+  FarAddress host_routine(void (*routine)());
 
   // ---- the keyboard: make and break codes go through the controller
-  virtual void type_key(uint8_t ascii) = 0;  // Ctrl and Shift added as the character needs
-  virtual void type_ctrl_break() = 0;
-  virtual bool break_requested() const = 0;
+  void type_key(uint8_t ascii);  // Ctrl and Shift added as the character needs
+  void type_ctrl_break();
+  bool break_requested() const { return bios_.break_requested(); }
 
   // ---- the text console model
-  virtual Cell cell(int column, int row) const = 0;  // 0-based
-  virtual int cursor_column() const = 0;             // 0-based
-  virtual int cursor_row() const = 0;
-  virtual bool cursor_visible() const = 0;
-  virtual uint8_t attribute() const = 0;
-  virtual void set_console_observer(ConsoleObserver *observer) = 0;
+  Cell cell(int column, int row) const { return console_.cell(column, row); }  // 0-based
+  int cursor_column() const { return console_.cursor_column(); }              // 0-based
+  int cursor_row() const { return console_.cursor_row(); }
+  bool cursor_visible() const { return console_.cursor_visible(); }
+  uint8_t attribute() const { return console_.attribute(); }
+  void set_console_observer(ConsoleObserver *observer) { console_.set_observer(observer); }
   // BIOS teletype output; the host sends standard output here when it is the console.
-  virtual void tty_write(uint8_t c) = 0;
+  void tty_write(uint8_t c) { console_.teletype(c); }
+
+ private:
+  friend class EmulatedBios;  // runs on this processor: IF, the idle hook, the clock
+
+  // Interrupts and breaks are taken here, at the end of every platform call
+  // that can let them in.
+  void service() {
+    if (if_ && pic_.has_request()) deliver_interrupts();
+    check_break();
+  }
+  void deliver_interrupts();
+  void run_routine(FarAddress address);
+
+  // One wait pass that lets time run at most to `limit`.
+  void pass(Picos limit);
+  Picos next_event() const;
+  void step_to(Picos target);
+  void tick();
+  void arrive(uint8_t byte, uint32_t bit_rate, Picos at) override;
+  void take_arrivals();
+  Picos clock_now() const;
+  void idle(Picos max_wait);
+
+  const ClockMode mode_;
+  const std::chrono::steady_clock::time_point origin_;
+  Picos now_ = 0;
+
+  Pic8259 pic_;
+  std::vector<std::unique_ptr<Uart8250>> uarts_;
+  std::vector<uint8_t> port_owner_;  // per port: 0 none, then kPic, kKeyboard, kFirstUart + index
+  KeyboardController keyboard_;
+  TextConsole console_;
+  EmulatedBios bios_;
+  uint8_t memory_[1024] = {};  // the vector table at linear 0
+
+  bool if_ = true;
+  int depth_ = 0;  // interrupt routines running
+
+  uint64_t ticks_raised_ = 0;
+  Picos next_tick_;
+  uint64_t timer_interrupts_ = 0;
+
+  Peer *peer_ = nullptr;
+  struct Arrival {
+    uint8_t byte;
+    uint32_t bit_rate;
+    Picos at;
+  };
+  std::vector<Arrival> arrivals_;
+  std::function<void(Picos)> idle_hook_;
+
+  std::vector<void (*)()> host_routines_;
 };
 
 }  // namespace pc

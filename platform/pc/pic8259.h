@@ -12,7 +12,7 @@ class Pic8259 {
  public:
   static constexpr uint16_t kCommandPort = 0x20;
   static constexpr uint16_t kMaskPort = 0x21;
-  static constexpr uint8_t kNonSpecificEoi = 0x20;
+  static constexpr uint8_t kNonSpecificEoi = 0x20;  // OCW2
   static constexpr uint8_t kPowerOnMask = 0xF8;  // IRQ 0, 1 and 2 unmasked
   static constexpr uint8_t kVectorBase = 8;
 
@@ -43,7 +43,7 @@ class Pic8259 {
   uint8_t mask_ = kPowerOnMask;
   uint8_t irr_ = 0;
   uint8_t isr_ = 0;
-  bool read_isr_ = false;  // OCW3 register selection for reads of port 0x20
+  bool read_isr_ = false;  // OCW3 register selection for reads of the command port
   uint32_t sources_[8] = {};
   uint64_t eoi_count_ = 0;
 };

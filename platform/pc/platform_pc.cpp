@@ -1,15 +1,15 @@
 // The platform calls that belong to the PC, on the current emulated machine.
 #include "platform/platform.h"
 
-#include "platform/pc/pc_machine.h"
+#include "platform/pc/machine.h"
 
 namespace {
 
-pc::PcMachine &machine() { return pc::PcMachine::current_pc(); }
+pc::Machine &machine() { return pc::Machine::current(); }
 
 // Console calls are platform calls too: a break request waiting is taken here.
 pc::TextConsole &console() {
-  pc::PcMachine &m = machine();
+  pc::Machine &m = machine();
   m.check_break();
   return m.console();
 }
@@ -26,7 +26,7 @@ void interrupts_restore(bool enabled) { machine().set_interrupts(enabled); }
 
 FarAddress vector_read(uint8_t vector) { return machine().read_vector(vector); }
 void vector_write(uint8_t vector, FarAddress address) { machine().write_vector(vector, address); }
-FarAddress routine_address(Routine routine) { return pc::PcMachine::routine_address_of(routine); }
+FarAddress routine_address(Routine routine) { return pc::Machine::routine_address_of(routine); }
 void far_interrupt_call(FarAddress address) { machine().interrupt_call(address); }
 
 void wait_pass(void) { machine().wait_pass(); }

@@ -27,7 +27,7 @@ constexpr KeyCharacters kKeys[0x3A] = {
 };
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
-enum : uint8_t { SCAN_BACKSPACE = 0x0E, SCAN_ENTER = 0x1C, SCAN_ALT = 0x38 };
+enum : uint8_t { SCAN_BACKSPACE = 0x0E, SCAN_ENTER = 0x1C, SCAN_SLASH = 0x35, SCAN_ALT = 0x38 };
 
 // What Ctrl with the key gives, as the BIOS has it: letters 1 to 26 and a few more.
 uint8_t with_ctrl(uint8_t scan_code) {
@@ -76,7 +76,7 @@ ScanCodeTranslator::Result ScanCodeTranslator::feed(uint8_t code) {
   bool extended = extended_;
   extended_ = false;
   bool pressed = !(code & SCAN_RELEASED);
-  uint8_t make = code & 0x7F;
+  uint8_t make = code & uint8_t(~SCAN_RELEASED);
   switch (make) {
     case SCAN_CTRL:
       ctrl_ = pressed;
@@ -96,7 +96,7 @@ ScanCodeTranslator::Result ScanCodeTranslator::feed(uint8_t code) {
   if (ctrl_ && make == SCAN_SCROLL_LOCK) return {false, 0, true};
   if (make >= kKeyCount) return {};
   // Of the grey keys only keypad Enter and keypad / give characters.
-  if (extended && make != SCAN_ENTER && make != 0x35) return {};
+  if (extended && make != SCAN_ENTER && make != SCAN_SLASH) return {};
   uint8_t ascii;
   if (ctrl_) {
     ascii = with_ctrl(make);

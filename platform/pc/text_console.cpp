@@ -1,8 +1,11 @@
 #include "platform/pc/text_console.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace pc {
+
+constexpr uint8_t kBackground = 0x70;  // attribute bits 4-6; bit 7 is blink
 
 TextConsole::TextConsole() {
   for (auto &row : cells_) std::fill(std::begin(row), std::end(row), Cell{' ', kNormalAttribute});
@@ -14,7 +17,7 @@ void TextConsole::set_attribute(uint8_t attribute) {
 }
 
 void TextConsole::set_background(uint8_t colour) {
-  attribute_ = uint8_t((attribute_ & 0x8F) | ((colour & 0x07) << 4));
+  attribute_ = uint8_t((attribute_ & ~kBackground) | ((colour << 4) & kBackground));
   changed();
 }
 

@@ -6,9 +6,27 @@
 
 #include <cstdint>
 
-#include "platform/pc/machine.h"
-
 namespace pc {
+
+struct Cell {
+  uint8_t character;  // code page 437
+  uint8_t attribute;
+};
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr uint8_t kNormalAttribute = 0x07;
+
+// Told of every change of the console model, so a terminal can show it.
+class ConsoleObserver {
+ public:
+  virtual ~ConsoleObserver() = default;
+  // A character written as teletype output at the cursor (standard output on
+  // the console, the echo, direct console output): CR, LF and BS act.
+  virtual void tty_output(uint8_t c) = 0;
+  // Anything else: positioned writes, clear, attribute, cursor shape.
+  virtual void screen_changed() = 0;
+};
 
 class TextConsole {
  public:

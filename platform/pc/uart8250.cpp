@@ -4,18 +4,35 @@ namespace pc {
 
 namespace {
 
+// Register offsets from the base port. Reads of RBR and IIR are writes of THR
+// and FCR; with DLAB set, RBR and IER hold the divisor's low and high byte.
+enum : uint8_t { UART_RBR, UART_IER, UART_IIR, UART_LCR, UART_MCR, UART_LSR, UART_MSR, UART_SCR };
+
 enum : uint8_t {
-  IER_RECEIVED = 0x01,
-  IER_THR_EMPTY = 0x02,
-  IER_LINE_STATUS = 0x04,
-  MCR_DTR = 0x01,
-  MCR_RTS = 0x02,
-  MCR_OUT2 = 0x08,
-  IIR_NONE = 0x01,
-  IIR_THR_EMPTY = 0x02,
-  IIR_RECEIVED = 0x04,
-  IIR_LINE_STATUS = 0x06,
-  MSR_PRESENT = 0xB0,  // DCD, DSR and CTS: a modem is always there
+  UART_IER_RDI = 0x01,   // received data available
+  UART_IER_THRI = 0x02,  // transmitter holding register empty
+  UART_IER_RLSI = 0x04,  // receiver line status
+  UART_IER_MASK = 0x0F,  // the upper four bits read as zero
+
+  UART_IIR_NO_INT = 0x01,
+  UART_IIR_THRI = 0x02,
+  UART_IIR_RDI = 0x04,
+  UART_IIR_RLSI = 0x06,
+
+  UART_LCR_DLAB = 0x80,
+
+  UART_MCR_DTR = 0x01,
+  UART_MCR_RTS = 0x02,
+  UART_MCR_OUT2 = 0x08,  // gates the IRQ line on a PC
+  UART_MCR_MASK = 0x1F,  // the upper three bits read as zero
+
+  UART_LSR_DR = 0x01,    // data ready
+  UART_LSR_OE = 0x02,    // overrun
+  UART_LSR_THRE = 0x20,  // holding register empty
+  UART_LSR_TEMT = 0x40,  // holding and shift registers empty
+
+  // DCD, DSR and CTS: a modem is always there.
+  UART_MSR_PRESENT = 0x80 | 0x20 | 0x10,
 };
 
 // Receivers tolerate a few percent of rate error; a wrong divisor is far more.
@@ -26,50 +43,51 @@ bool same_rate(uint32_t a, uint32_t b) {
 
 }  // namespace
 
-Uart8250::Uart8250(uint16_t base, uint8_t irq, uint32_t source, Pic8259 &pic, const Picos &now,
-                   Peer *const &peer)
-    : base_(base), irq_(irq), source_(source), pic_(pic), now_(now), peer_(peer) {}
+Uart8250::Uart8250(uint16_t base, uint8_t irq, uint32_t source, Pic8259 &pic)
+    : base_(base), irq_(irq), source_(source), pic_(pic) {}
+
+bool Uart8250::dlab() const { return lcr_ & UART_LCR_DLAB; }
 
 uint8_t Uart8250::identify() const {
-  if ((ier_ & IER_LINE_STATUS) && overrun_) return IIR_LINE_STATUS;
-  if ((ier_ & IER_RECEIVED) && data_ready_) return IIR_RECEIVED;
-  if ((ier_ & IER_THR_EMPTY) && thr_empty_interrupt_) return IIR_THR_EMPTY;
-  return IIR_NONE;
+  if ((ier_ & UART_IER_RLSI) && overrun_) return UART_IIR_RLSI;
+  if ((ier_ & UART_IER_RDI) && data_ready_) return UART_IIR_RDI;
+  if ((ier_ & UART_IER_THRI) && thr_empty_interrupt_) return UART_IIR_THRI;
+  return UART_IIR_NO_INT;
 }
 
 uint8_t Uart8250::line_status() const {
   uint8_t lsr = 0;
-  if (data_ready_) lsr |= 0x01;
-  if (overrun_) lsr |= 0x02;
-  if (!thr_full_) lsr |= 0x20;
-  if (!thr_full_ && shift_done_ == kNever) lsr |= 0x40;
+  if (data_ready_) lsr |= UART_LSR_DR;
+  if (overrun_) lsr |= UART_LSR_OE;
+  if (!thr_full_) lsr |= UART_LSR_THRE;
+  if (!thr_full_ && shift_done_ == kNever) lsr |= UART_LSR_TEMT;
   return lsr;
 }
 
 uint8_t Uart8250::read(uint8_t offset) {
   uint8_t value;
   switch (offset) {
-    case 0:
+    case UART_RBR:
       if (dlab()) return uint8_t(divisor_);
       data_ready_ = false;
       value = rbr_;
       break;
-    case 1:
+    case UART_IER:
       return dlab() ? uint8_t(divisor_ >> 8) : ier_;
-    case 2:
+    case UART_IIR:
       value = identify();
-      if (value == IIR_THR_EMPTY) thr_empty_interrupt_ = false;
+      if (value == UART_IIR_THRI) thr_empty_interrupt_ = false;
       break;
-    case 3:
+    case UART_LCR:
       return lcr_;
-    case 4:
+    case UART_MCR:
       return mcr_;
-    case 5:
+    case UART_LSR:
       value = line_status();
       overrun_ = false;
       break;
-    case 6:
-      return MSR_PRESENT;
+    case UART_MSR:
+      return UART_MSR_PRESENT;
     default:
       return scratch_;
   }
@@ -77,32 +95,32 @@ uint8_t Uart8250::read(uint8_t offset) {
   return value;
 }
 
-void Uart8250::write(uint8_t offset, uint8_t value) {
+void Uart8250::write(uint8_t offset, uint8_t value, Picos now, Peer *peer) {
   switch (offset) {
-    case 0:
+    case UART_RBR:
       if (dlab()) {
-        set_divisor(uint16_t((divisor_ & 0xFF00) | value));
+        set_divisor(uint16_t((divisor_ & 0xFF00) | value), now, peer);
         return;
       }
-      write_thr(value);
+      write_thr(value, now);
       break;
-    case 1:
+    case UART_IER:
       if (dlab()) {
-        set_divisor(uint16_t((divisor_ & 0x00FF) | (value << 8)));
+        set_divisor(uint16_t((divisor_ & 0x00FF) | (value << 8)), now, peer);
         return;
       }
       write_ier(value);
       break;
-    case 2:
+    case UART_IIR:
       fcr_ = value;
       return;
-    case 3:
+    case UART_LCR:
       lcr_ = value;
       return;
-    case 4:
-      set_mcr(value);
+    case UART_MCR:
+      set_mcr(value, now, peer);
       break;
-    case 7:
+    case UART_SCR:
       scratch_ = value;
       return;
     default:
@@ -111,11 +129,11 @@ void Uart8250::write(uint8_t offset, uint8_t value) {
   update_irq();
 }
 
-void Uart8250::write_thr(uint8_t value) {
+void Uart8250::write_thr(uint8_t value, Picos now) {
   thr_empty_interrupt_ = false;
   if (shift_done_ == kNever) {
     // The shift register takes the byte at once and THR is empty again.
-    start_shift(value, now_);
+    start_shift(value, now);
     thr_empty_interrupt_ = true;
   } else {
     thr_ = value;  // a byte still held is overwritten and lost
@@ -124,26 +142,26 @@ void Uart8250::write_thr(uint8_t value) {
 }
 
 void Uart8250::write_ier(uint8_t value) {
-  value &= 0x0F;
+  value &= UART_IER_MASK;
   // Enabling the THR-empty interrupt while THR is empty raises it at once.
-  if ((value & ~ier_ & IER_THR_EMPTY) && !thr_full_) thr_empty_interrupt_ = true;
+  if ((value & ~ier_ & UART_IER_THRI) && !thr_full_) thr_empty_interrupt_ = true;
   ier_ = value;
 }
 
-void Uart8250::set_divisor(uint16_t divisor) {
+void Uart8250::set_divisor(uint16_t divisor, Picos now, Peer *peer) {
   uint32_t before = bit_rate();
   divisor_ = divisor;
-  if (bit_rate() != before) tell_peer_line_state();
+  if (bit_rate() != before) tell_line_state(now, peer);
 }
 
-void Uart8250::set_mcr(uint8_t value) {
-  uint8_t changed = (mcr_ ^ value) & (MCR_DTR | MCR_RTS);
-  mcr_ = value & 0x1F;
-  if (changed) tell_peer_line_state();
+void Uart8250::set_mcr(uint8_t value, Picos now, Peer *peer) {
+  uint8_t changed = (mcr_ ^ value) & (UART_MCR_DTR | UART_MCR_RTS);
+  mcr_ = value & UART_MCR_MASK;
+  if (changed) tell_line_state(now, peer);
 }
 
-void Uart8250::tell_peer_line_state() {
-  if (peer_) peer_->line_state(bit_rate(), mcr_ & MCR_DTR, mcr_ & MCR_RTS, now_);
+void Uart8250::tell_line_state(Picos now, Peer *peer) const {
+  if (peer) peer->line_state(bit_rate(), mcr_ & UART_MCR_DTR, mcr_ & UART_MCR_RTS, now);
 }
 
 void Uart8250::start_shift(uint8_t byte, Picos from) {
@@ -152,7 +170,7 @@ void Uart8250::start_shift(uint8_t byte, Picos from) {
   shift_done_ = from + byte_time(shift_rate_);
 }
 
-void Uart8250::finish_shift() {
+void Uart8250::finish_shift(Peer *peer) {
   uint8_t byte = shifting_;
   uint32_t rate = shift_rate_;
   Picos at = shift_done_;
@@ -164,7 +182,7 @@ void Uart8250::finish_shift() {
     shift_done_ = kNever;
   }
   update_irq();
-  if (peer_) peer_->receive(byte, rate, at);
+  if (peer) peer->receive(byte, rate, at);
 }
 
 void Uart8250::arrive(uint8_t byte, uint32_t bit_rate) {
@@ -176,7 +194,7 @@ void Uart8250::arrive(uint8_t byte, uint32_t bit_rate) {
 }
 
 void Uart8250::update_irq() {
-  bool high = (mcr_ & MCR_OUT2) && identify() != IIR_NONE;
+  bool high = (mcr_ & UART_MCR_OUT2) && identify() != UART_IIR_NO_INT;
   if (high == irq_high_) return;
   irq_high_ = high;
   pic_.set_line(irq_, source_, high);

@@ -16,18 +16,21 @@ constexpr uint8_t garbled(uint8_t byte) { return byte ^ 0xA5; }
 
 class Uart8250 {
  public:
-  // `now` and `peer` belong to the machine and are read when needed.
-  Uart8250(uint16_t base, uint8_t irq, uint32_t source, Pic8259 &pic, const Picos &now,
-           Peer *const &peer);
+  static constexpr uint16_t kRegisters = 8;  // ports from the base
+  static constexpr uint8_t kLcrWord8 = 0x03;  // 8 data bits, 1 stop bit, no parity
+
+  Uart8250(uint16_t base, uint8_t irq, uint32_t source, Pic8259 &pic);
 
   uint16_t base() const { return base_; }
 
   uint8_t read(uint8_t offset);
-  void write(uint8_t offset, uint8_t value);
+  // A write at `now`; `peer` (may be null) hears of rate and control changes.
+  void write(uint8_t offset, uint8_t value, Picos now, Peer *peer);
 
   // When the byte in the shift register has its stop bit out; kNever if idle.
   Picos shift_done() const { return shift_done_; }
-  void finish_shift();
+  // Hands the byte to `peer` (may be null) and starts the next one held.
+  void finish_shift(Peer *peer);
   // A byte from the line whose stop bit has just ended.
   void arrive(uint8_t byte, uint32_t bit_rate);
 
@@ -39,23 +42,21 @@ class Uart8250 {
   uint8_t fcr() const { return fcr_; }
 
  private:
-  bool dlab() const { return lcr_ & 0x80; }
+  bool dlab() const;
   uint8_t identify() const;
   uint8_t line_status() const;
-  void write_thr(uint8_t value);
+  void write_thr(uint8_t value, Picos now);
   void write_ier(uint8_t value);
-  void set_divisor(uint16_t divisor);
-  void set_mcr(uint8_t value);
+  void set_divisor(uint16_t divisor, Picos now, Peer *peer);
+  void set_mcr(uint8_t value, Picos now, Peer *peer);
   void start_shift(uint8_t byte, Picos from);
   void update_irq();
-  void tell_peer_line_state();
+  void tell_line_state(Picos now, Peer *peer) const;
 
   const uint16_t base_;
   const uint8_t irq_;
   const uint32_t source_;
   Pic8259 &pic_;
-  const Picos &now_;
-  Peer *const &peer_;
 
   uint8_t rbr_ = 0;
   uint8_t thr_ = 0;
@@ -68,7 +69,7 @@ class Uart8250 {
   bool thr_empty_interrupt_ = false;
   bool irq_high_ = false;
   uint8_t ier_ = 0;
-  uint8_t lcr_ = 0x03;
+  uint8_t lcr_ = kLcrWord8;
   uint8_t mcr_ = 0;
   uint8_t fcr_ = 0;
   uint8_t scratch_ = 0;

@@ -33,7 +33,7 @@ namespace {
 // modem, which needs no waiting on.
 void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::DescriptorLine *line,
                     pc::Picos max_wait) {
-  const int line_fd = line ? line->wake_fd() : -1;
+  const int line_fd = line ? line->fd() : -1;
   const unsigned ready = host::wait_readable({keys.fd(), line_fd}, max_wait);
   if (ready & 1) keys.read_keys();
   if (ready & 2) line->pump(machine.now());
