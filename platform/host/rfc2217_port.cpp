@@ -2,6 +2,7 @@
 
 #include <libtelnet.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,10 +68,7 @@ void Rfc2217Port::on_event(telnet_t *, telnet_event_t *event, void *self) {
       port.pending_.append(event->data.buffer, event->data.size);
       break;
     case TELNET_EV_DO:
-      if (event->neg.telopt == kComPortOption) port.com_port_ = Agreement::Agreed;
-      break;
-    case TELNET_EV_DONT:
-      if (event->neg.telopt == kComPortOption) port.com_port_ = Agreement::Refused;
+      if (event->neg.telopt == kComPortOption) port.com_port_agreed_ = true;
       break;
     case TELNET_EV_ERROR:
       port.failed_ = true;
@@ -94,7 +92,9 @@ bool Rfc2217Port::open(int wait_ms, std::string &error) {
   write_pending();
 
   const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
-  while (com_port_ == Agreement::Asked && !failed_) {
+  // A refusal passes unseen (libtelnet reports none to an offer of ours), so
+  // a server that will not take the option costs the whole wait.
+  while (!com_port_agreed_ && !failed_) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd readable{fd_, POLLIN, 0};
@@ -114,14 +114,12 @@ bool Rfc2217Port::open(int wait_ms, std::string &error) {
     received(buffer, size_t(count));
   }
   if (failed_) {
-    error = "telnet protocol error";
+    error = write_errno_ ? std::strerror(write_errno_) : "telnet protocol error";
     return false;
   }
-  if (com_port_ != Agreement::Agreed) {
-    error = std::string(com_port_ == Agreement::Refused
-                            ? "the server refuses telnet COM-PORT-OPTION (RFC 2217)"
-                            : "no telnet COM-PORT-OPTION (RFC 2217) answer") +
-            "; a raw TCP port is tcp:HOST:PORT";
+  if (!com_port_agreed_) {
+    error = "the server did not agree telnet COM-PORT-OPTION (RFC 2217) within " +
+            std::to_string(wait_ms) + " ms; a raw TCP port is tcp:HOST:PORT";
     return false;
   }
   command(kSetDataSize, 8);
@@ -129,7 +127,7 @@ bool Rfc2217Port::open(int wait_ms, std::string &error) {
   command(kSetStopSize, kOneStopBit);
   command(kSetControl, kNoFlowControl);
   write_pending();
-  if (failed_) error = std::strerror(errno);
+  if (failed_) error = std::strerror(write_errno_);
   return !failed_;
 }
 
@@ -191,10 +189,11 @@ void Rfc2217Port::command(uint8_t code, const uint8_t *value, size_t size) {
 
 bool Rfc2217Port::write_pending() {
   while (!pending_.empty() && !failed_) {
-    const ssize_t written = write(fd_, pending_.data(), pending_.size());
+    const ssize_t written = send(fd_, pending_.data(), pending_.size(), MSG_NOSIGNAL);
     if (written < 0) {
       if (errno == EAGAIN || errno == EINTR) return false;
       failed_ = true;
+      write_errno_ = errno;
       return false;
     }
     pending_.erase(0, size_t(written));

@@ -29,7 +29,7 @@ class Rfc2217Port {
 
   // Agrees binary transmission and COM-PORT-OPTION with the server, waiting
   // up to `wait_ms` for its answer, and sets 8N1 without flow control. False
-  // with the reason in `error` when the server does not take the option.
+  // with the reason in `error` when the server has not taken the option.
   bool open(int wait_ms, std::string &error);
 
   // Like write(2) of one byte: 1 once it is on its way (what the kernel did
@@ -52,14 +52,13 @@ class Rfc2217Port {
   bool write_pending();
   void wait_until_far_end_idle();
 
-  enum class Agreement { Asked, Agreed, Refused };
-
   int fd_;
   telnet_t *telnet_;
   std::string pending_;  // telnet bytes the kernel has not taken yet
   std::string data_;     // serial data of the last read
-  Agreement com_port_ = Agreement::Asked;
+  bool com_port_agreed_ = false;
   bool failed_ = false;
+  int write_errno_ = 0;
   uint32_t rate_ = 0;  // 0 until the first SET-BAUDRATE
   // When the far UART will have sent everything written so far, counted as
   // if the network took no time.
