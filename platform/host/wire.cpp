@@ -39,8 +39,11 @@ void Wire::set_rate(uint32_t bit_rate) {
       }
       outgoing_.pop_front();
     }
-    if (!dropped_ && com_port_) com_port_->set_rate(bit_rate);
-    if (!dropped_ && !com_port_) serial_device_set_rate(fd_, bit_rate);
+    if (!dropped_ && com_port_) {
+      com_port_->set_rate(bit_rate);  // once the far UART has drained
+    } else if (!dropped_) {
+      serial_device_set_rate(fd_, bit_rate);
+    }
   }
   rate_ = bit_rate;
 }

@@ -11,6 +11,16 @@
 
 namespace fwx_test {
 
+namespace {
+
+const std::string kQuietDownload =
+    "  Looking for modem...\n"
+    "  Waiting for modem to reset...\n"
+    "  Looking for modem...\n"
+    "  Modem reports successful download!\n";
+
+}  // namespace
+
 ModemProgram::ModemProgram(const std::vector<std::string> &arguments) {
   int out[2];
   EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -72,6 +82,19 @@ ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &argum
   options.environment = {{"FWX_LINE", line}};
   options.timeout_seconds = 120;
   return run_program(FWX_PROGRAM, arguments, options);
+}
+
+void expect_verified_download(const ProgramRun &run,
+                              const std::pair<std::string, int> &modem_report) {
+  EXPECT_EQ(run.output, kQuietDownload);
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  const auto &[report, code] = modem_report;
+  EXPECT_NE(report.find("loader: 6187 bytes received"), std::string::npos) << report;
+  EXPECT_NE(report.find("modem code: 325007 bytes received"), std::string::npos) << report;
+  EXPECT_NE(report.find("verdict 20\nflash holds exactly the carried modem code\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace fwx_test

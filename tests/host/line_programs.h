@@ -13,12 +13,6 @@ namespace fwx_test {
 
 inline const std::vector<std::string> kQuietFast = {"/q", "/b=115200"};
 
-inline const std::string kQuietDownload =
-    "  Looking for modem...\n"
-    "  Waiting for modem to reset...\n"
-    "  Looking for modem...\n"
-    "  Modem reports successful download!\n";
-
 // fwx-modem in the background: its first line says where it serves; what
 // it prints afterwards is collected when it ends.
 class ModemProgram {
@@ -47,6 +41,11 @@ std::string listening_port(const std::string &line);
 
 // fwx with FWX_LINE=line.
 ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments);
+
+// A quiet run that downloaded everything, by fwx's account and by the
+// modem's report and exit code.
+void expect_verified_download(const ProgramRun &run,
+                              const std::pair<std::string, int> &modem_report);
 
 }  // namespace fwx_test
 

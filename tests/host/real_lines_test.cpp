@@ -22,7 +22,6 @@
 namespace {
 
 using fwx_test::fwx_on;
-using fwx_test::kQuietDownload;
 using fwx_test::kQuietFast;
 using fwx_test::listening_port;
 using fwx_test::ModemProgram;
@@ -119,14 +118,7 @@ class RealLine : public testing::TestWithParam<SessionMaker> {};
 TEST_P(RealLine, FullDownloadLeavesTheModemFlashVerified) {
   Session session = GetParam()("");
   const auto run = fwx_on(session.line, kQuietFast);
-  EXPECT_EQ(run.output, kQuietDownload);
-  EXPECT_EQ(run.exit_code, 0) << run.errors;
-  const auto [report, code] = session.modem_report();
-  EXPECT_NE(report.find("loader: 6187 bytes received"), std::string::npos) << report;
-  EXPECT_NE(report.find("verdict 20\nflash holds exactly the carried modem code\n"),
-            std::string::npos)
-      << report;
-  EXPECT_EQ(code, 0);
+  fwx_test::expect_verified_download(run, session.modem_report());
 }
 
 TEST_P(RealLine, ModemErrorAfterTheCommandEndsTheRunWithItsCode) {

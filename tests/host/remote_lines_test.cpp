@@ -24,7 +24,6 @@
 namespace {
 
 using fwx_test::fwx_on;
-using fwx_test::kQuietDownload;
 using fwx_test::ModemProgram;
 
 const std::string kHandshakeFailed = "  Looking for modem...\n  ERROR(15) Handshake failed\n";
@@ -143,15 +142,8 @@ class RemoteLineSer2net : public testing::Test {
 TEST_F(RemoteLineSer2net, WholeDownloadThroughTheTelnetRfc2217Accepter) {
   const std::string address = serve("telnet(rfc2217),tcp", 9600, "");
   const auto run = fwx_on("rfc2217:" + address, fwx_test::kQuietFast);
-  EXPECT_EQ(run.output, kQuietDownload);
-  EXPECT_EQ(run.exit_code, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
-  const auto [report, code] = modem_report();
-  EXPECT_NE(report.find("modem code: 325007 bytes received"), std::string::npos) << report;
-  EXPECT_NE(report.find("verdict 20\nflash holds exactly the carried modem code\n"),
-            std::string::npos)
-      << report;
-  EXPECT_EQ(code, 0);
+  fwx_test::expect_verified_download(run, modem_report());
 }
 
 // The URL spelling, and a loader verdict the modem sends after the handshake.
