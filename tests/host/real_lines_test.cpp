@@ -1,9 +1,7 @@
 // fwx against fwx-modem on real lines (a pty and TCP on 127.0.0.1) on the
 // real clock, and lines that cannot be opened.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -174,16 +172,11 @@ TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
 
 // A peer that takes the connection and hangs up at once.
 TEST(RealLine, ALineThatDropsIsASilentModem) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  int port = 0;
+  const int listener = fwx_test::loopback_listener(port);
+  ASSERT_GE(listener, 0);
   std::thread hang_up([listener] { close(accept(listener, nullptr, nullptr)); });
-  const auto run = fwx_on("tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port)), kQuietFast);
+  const auto run = fwx_on("tcp:127.0.0.1:" + std::to_string(port), kQuietFast);
   hang_up.join();
   close(listener);
   EXPECT_EQ(run.output, "  Looking for modem...\n  ERROR(15) Handshake failed\n");

@@ -5,9 +5,7 @@
 // when every rate change of the handshake reached the pty in time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,15 +36,9 @@ std::string ser2net_program() {
 
 // A port on 127.0.0.1 that nothing listens on just now.
 int free_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  int port = 0;
+  close(fwx_test::loopback_listener(port));
+  return port;
 }
 
 // Whether the kernel lists a socket listening on 127.0.0.1:port; asked
@@ -201,15 +193,10 @@ TEST(RemoteLine, AFixedRateModemFailsTheHandshakeAsARawServerDoes) {
 // A server that takes the connection and never negotiates is not an RFC 2217
 // port: refused before anything runs.
 TEST(RemoteLine, AServerThatDoesNotNegotiateIsNoRfc2217Port) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-  const std::string line = "rfc2217:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  int port = 0;
+  const int listener = fwx_test::loopback_listener(port);
+  ASSERT_GE(listener, 0);
+  const std::string line = "rfc2217:127.0.0.1:" + std::to_string(port);
   const auto run = fwx_on(line, fwx_test::kQuietFast);
   close(listener);
   EXPECT_EQ(run.exit_code, 2);
