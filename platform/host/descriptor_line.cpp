@@ -18,7 +18,10 @@ void DescriptorLine::advance(pc::Picos now, pc::LineSink &sink) {
   pump(now);
   uint8_t byte;
   pc::Picos at;
-  while (wire_.take(now, byte, at)) sink.arrive(byte, wire_.rate(), at);
+  while (wire_.take(now, byte, at)) {
+    telnet_hint_.look_at(byte);
+    sink.arrive(byte, wire_.rate(), at);
+  }
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #ifndef FWX_HOST_DESCRIPTOR_LINE_H
 #define FWX_HOST_DESCRIPTOR_LINE_H
 
+#include "platform/host/telnet_peer_hint.h"
 #include "platform/host/wire.h"
 #include "platform/pc/line.h"
 
@@ -12,7 +13,8 @@ namespace host {
 
 class DescriptorLine : public pc::Peer {
  public:
-  DescriptorLine(int fd, WireKind kind) : wire_(fd, kind) {}
+  DescriptorLine(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port = nullptr)
+      : telnet_hint_(kind == WireKind::Tcp && !com_port), wire_(fd, kind, std::move(com_port)) {}
 
   void receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) override;
   void line_state(uint32_t bit_rate, bool dtr, bool rts, pc::Picos at) override;
@@ -25,6 +27,7 @@ class DescriptorLine : public pc::Peer {
   void pump(pc::Picos now) { wire_.pump(now, wire_.rate()); }
 
  private:
+  TelnetPeerHint telnet_hint_;
   Wire wire_;
 };
 

@@ -1,5 +1,7 @@
-// The real lines fwx can put on the emulated UART: "tcp:HOST:PORT" for a
-// TCP peer, anything else a serial device's path.
+// The real lines fwx can put on the emulated UART: "tcp:HOST:PORT" (or
+// "socket://HOST:PORT") for raw bytes over TCP, "rfc2217:HOST:PORT" (or
+// "rfc2217://HOST:PORT") for a telnet COM-PORT-OPTION server, anything else
+// a serial device's path.
 #ifndef FWX_HOST_REAL_LINE_H
 #define FWX_HOST_REAL_LINE_H
 

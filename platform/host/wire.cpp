@@ -17,9 +17,11 @@ constexpr int kMostQueued = 1;
 
 }  // namespace
 
-Wire::Wire(int fd, WireKind kind) : fd_(fd), kind_(kind) {
+Wire::Wire(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port)
+    : fd_(fd), kind_(kind), com_port_(std::move(com_port)) {
   // From here on the device's speed is what rate() says.
   if (kind_ == WireKind::SerialDevice) serial_device_set_rate(fd_, rate_);
+  if (com_port_) com_port_->set_rate(rate_);
 }
 
 Wire::~Wire() {
@@ -28,22 +30,28 @@ Wire::~Wire() {
 
 void Wire::set_rate(uint32_t bit_rate) {
   if (bit_rate == 0 || bit_rate == rate_) return;
-  if (kind_ == WireKind::SerialDevice && !dropped_) {
+  if ((kind_ == WireKind::SerialDevice || com_port_) && !dropped_) {
     // Bytes the UART shifted out at the old rate leave at that rate.
     while (!outgoing_.empty()) {
-      if (write(fd_, &outgoing_.front(), 1) < 0 && errno != EAGAIN) {
+      if (write_character(outgoing_.front()) < 0 && errno != EAGAIN) {
         drop();  // which empties the queue
         break;
       }
       outgoing_.pop_front();
     }
-    if (!dropped_) serial_device_set_rate(fd_, bit_rate);
+    if (!dropped_ && com_port_) {
+      com_port_->set_rate(bit_rate);  // once the far UART has drained
+    } else if (!dropped_) {
+      serial_device_set_rate(fd_, bit_rate);
+    }
   }
   rate_ = bit_rate;
 }
 
 void Wire::set_modem_lines(bool dtr, bool rts) {
-  if (kind_ == WireKind::SerialDevice && !dropped_) serial_device_set_modem_lines(fd_, dtr, rts);
+  if (dropped_) return;
+  if (com_port_) com_port_->set_modem_lines(dtr, rts);
+  if (kind_ == WireKind::SerialDevice) serial_device_set_modem_lines(fd_, dtr, rts);
 }
 
 void Wire::send(uint8_t byte, pc::Picos now) {
@@ -52,6 +60,10 @@ void Wire::send(uint8_t byte, pc::Picos now) {
   if (outgoing_.empty()) next_write_ = std::max(next_write_, now);
   outgoing_.push_back(byte);
   flush(now);
+}
+
+ssize_t Wire::write_character(uint8_t byte) {
+  return com_port_ ? com_port_->write_character(byte) : write(fd_, &byte, 1);
 }
 
 int Wire::kernel_queued() const {
@@ -65,7 +77,7 @@ void Wire::flush(pc::Picos now) {
       next_write_ = now + character / 4;
       return;
     }
-    const ssize_t written = write(fd_, &outgoing_.front(), 1);
+    const ssize_t written = write_character(outgoing_.front());
     if (written < 0) {
       if (errno == EAGAIN || errno == EINTR) {
         next_write_ = now + character / 4;
@@ -92,9 +104,16 @@ void Wire::pump(pc::Picos now, uint32_t bit_rate) {
       return;
     }
     if (count < 0) return;
-    for (ssize_t i = 0; i < count; ++i) {
+    const std::string_view data =
+        com_port_ ? com_port_->received(buffer, size_t(count))
+                  : std::string_view(reinterpret_cast<const char *>(buffer), size_t(count));
+    if (com_port_ && com_port_->failed()) {
+      drop();
+      return;
+    }
+    for (const char byte : data) {
       last_arrival_ = std::max(now, last_arrival_ + character);
-      incoming_.push_back({buffer[i], last_arrival_});
+      incoming_.push_back({uint8_t(byte), last_arrival_});
     }
   }
 }

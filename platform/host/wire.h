@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 
+#include "platform/host/rfc2217_port.h"
 #include "platform/pc/line.h"
 
 namespace host {
@@ -22,7 +24,9 @@ enum class WireKind {
 
 class Wire {
  public:
-  Wire(int fd, WireKind kind);
+  // With `com_port` the descriptor is a TCP connection to that port's
+  // server, and the far UART's speed and modem lines follow.
+  Wire(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port = nullptr);
   ~Wire();
   Wire(const Wire &) = delete;
   Wire &operator=(const Wire &) = delete;
@@ -31,7 +35,8 @@ class Wire {
   int fd() const { return dropped_ ? -1 : fd_; }
   bool dropped() const { return dropped_; }
 
-  // Character time for both directions; a serial device switches its speed.
+  // Character time for both directions; a serial device or a COM port
+  // switches its speed.
   void set_rate(uint32_t bit_rate);
   uint32_t rate() const { return rate_; }
   void set_modem_lines(bool dtr, bool rts);
@@ -53,10 +58,12 @@ class Wire {
     pc::Picos at;
   };
   int kernel_queued() const;
+  ssize_t write_character(uint8_t byte);
   void drop();
 
   int fd_;
   WireKind kind_;
+  std::unique_ptr<Rfc2217Port> com_port_;
   bool dropped_ = false;
   uint32_t rate_ = 9600;
   std::deque<uint8_t> outgoing_;

@@ -12,6 +12,7 @@
 
 #include "modem/modem.h"
 #include "modem/scenario.h"
+#include "modem/uart_sampling.h"
 #include "platform/host/serial_device.h"
 #include "platform/host/tcp_socket.h"
 #include "platform/host/wait_readable.h"
@@ -26,8 +27,10 @@ const char kUsage[] =
     "  --pty LINK          create a pty and make LINK a symlink to it (FWX_LINE=LINK)\n"
     "  --listen HOST:PORT  serve one TCP connection (FWX_LINE=tcp:HOST:PORT); port 0 picks one\n"
     "  --device PATH       serve a serial port\n"
-    "  --rate N            the port's speed until fwx's attention arrives (default 57600;\n"
-    "                      a real port cannot autobaud: give fwx the same /b=N)\n"
+    "  --rate N            with --device: the port's speed until fwx's attention arrives\n"
+    "                      (default 57600; a real port cannot autobaud: give fwx the same\n"
+    "                      /b=N); with --listen: the line's one rate, as behind a raw\n"
+    "                      terminal server: bytes sent at any other rate arrive garbled\n"
     "  --scenario LIST     the modem's behaviour, as in FWX_MODEM\n";
 
 [[noreturn]] void usage_error(const std::string &message) {
@@ -43,6 +46,7 @@ const char kUsage[] =
 struct Options {
   std::string pty, listen, device, scenario;
   uint32_t rate = 57600;  // a serial port's speed while it waits for the attention
+  uint32_t fixed_rate = 0;  // --listen --rate: the line's only rate; 0 when it has none
 };
 
 uint32_t parse_rate(const std::string &text) {
@@ -53,9 +57,9 @@ uint32_t parse_rate(const std::string &text) {
 
 Options parse_options(int argc, char **argv) {
   Options options;
+  std::string rate;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    std::string rate;
     std::string *value = option == "--rate"       ? &rate
                          : option == "--pty"      ? &options.pty
                          : option == "--listen"   ? &options.listen
@@ -71,6 +75,7 @@ Options parse_options(int argc, char **argv) {
   }
   const int lines = !options.pty.empty() + !options.listen.empty() + !options.device.empty();
   if (lines != 1) usage_error("give exactly one of --pty, --listen, --device");
+  if (!rate.empty() && !options.listen.empty()) options.fixed_rate = options.rate;
   return options;
 }
 
@@ -83,14 +88,17 @@ pc::Picos monotonic_now() {
   return pc::Picos(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) * 1000;
 }
 
-// The modem's bytes go out on the wire at the rate it sends them.
+// The modem's bytes go out on the wire at the rate it sends them; where the
+// line's rate is set at the other end, the UART there hears them at that rate.
 class WireSink : public pc::LineSink {
  public:
   explicit WireSink(host::Wire &wire) : wire_(wire) {}
   void arrive(uint8_t byte, uint32_t bit_rate, pc::Picos at) override {
+    if (far_rate) byte = modem::sample_at_rate(byte, bit_rate, far_rate);
     wire_.set_rate(bit_rate);
     wire_.send(byte, at);
   }
+  uint32_t far_rate = 0;  // 0: the other end follows the modem
 
  private:
   host::Wire &wire_;
@@ -129,16 +137,18 @@ class PhaseReporter {
 
 // Serves the modem on the wire until the other side goes away.
 void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::PtyLink *pty,
-           uint32_t attention_rate) {
+           uint32_t attention_rate, uint32_t fixed_rate) {
   WireSink sink(wire);
   PhaseReporter reporter;
   while (!wire.dropped()) {
     const pc::Picos now = monotonic_now();
-    // A pty carries the rate the other side set. Elsewhere nothing tells: a
-    // modem waiting for the attention autobauds, so it hears it at
-    // `attention_rate`, and after that at the rate it expects.
-    const uint32_t carried =
-        kind == host::WireKind::PtyMaster ? host::serial_device_rate(wire.fd()) : 0;
+    // A fixed-rate line carries its one rate, a pty the rate the other side
+    // set. Elsewhere nothing tells: a modem waiting for the attention
+    // autobauds, so it hears it at `attention_rate`, and after that at the
+    // rate it expects.
+    const uint32_t carried = fixed_rate                              ? fixed_rate
+                             : kind == host::WireKind::PtyMaster ? host::serial_device_rate(wire.fd())
+                                                                 : 0;
     uint32_t rate = carried;
     if (!rate)
       rate = modem.state() == modem::ModemState::Command ? attention_rate : modem.listen_rate();
@@ -151,6 +161,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
       if (pty) pty->other_side_arrived();
       modem.receive(byte, rate, at);
     }
+    sink.far_rate = carried;
     modem.advance(now, sink);
     wire.flush(now);
     reporter.check(modem, false);
@@ -203,7 +214,8 @@ int main(int argc, char **argv) {
   modem::Modem modem(scenario.scenario);
   {
     host::Wire wire(fd, kind);
-    serve(modem, wire, kind, pty.get(), options.device.empty() ? kFastestRate : options.rate);
+    serve(modem, wire, kind, pty.get(), options.device.empty() ? kFastestRate : options.rate,
+          options.fixed_rate);
   }
   const bool verified = modem.flash_matches_modem_code();
   std::printf("flash %s the carried modem code\n", verified ? "holds exactly" : "does not hold");

@@ -1,7 +1,7 @@
 // How fwx is set up on the host, from its environment:
 //   FWX_CLOCK=virtual|real       emulated time (default real)
 //   FWX_UART=0xBASE,IRQ          one more UART beside the four COM ports
-//   FWX_LINE=sim|PATH|tcp:HOST:PORT  what hangs on the line (default sim)
+//   FWX_LINE=sim|PATH|tcp:HOST:PORT|rfc2217:HOST:PORT  what hangs on the line (default sim)
 //   FWX_MODEM=LIST               the simulated modem's scenario
 //   FWX_PC_REPORT=FILE           vectors and 8259 mask at boot and at exit
 #ifndef FWX_PROGRAMS_FWX_HOST_SETTINGS_H

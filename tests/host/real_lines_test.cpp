@@ -1,14 +1,10 @@
 // fwx against fwx-modem on real lines (a pty and TCP on 127.0.0.1) on the
 // real clock, and lines that cannot be opened.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,93 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/host/line_programs.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
-const std::vector<std::string> kQuietFast = {"/q", "/b=115200"};
-
-const std::string kQuietDownload =
-    "  Looking for modem...\n"
-    "  Waiting for modem to reset...\n"
-    "  Looking for modem...\n"
-    "  Modem reports successful download!\n";
-
-// fwx-modem in the background: its first line says where it serves; what
-// it prints afterwards is collected when it ends.
-class ModemProgram {
- public:
-  ModemProgram(const std::vector<std::string> &arguments) {
-    int out[2];
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char *> argv{const_cast<char *>(FWX_MODEM_PROGRAM)};
-      for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(FWX_MODEM_PROGRAM, argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    out_ = out[0];
-    first_line_ = read_until("\n", 5000);
-  }
-  ~ModemProgram() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(out_);
-  }
-
-  const std::string &first_line() const { return first_line_; }
-
-  // Waits for it to end; its output after the first line and its exit code.
-  std::pair<std::string, int> finish(int timeout_ms = 10000) {
-    std::string rest = read_until("", timeout_ms);
-    kill(pid_, SIGKILL);  // if it did not end by itself, the test fails on its output
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return {rest, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-  }
-
- private:
-  // Reads until `end` is seen (empty: until the output closes).
-  std::string read_until(const std::string &end, int timeout_ms) {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (end.empty() || text.find(end) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd readable{out_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&readable, 1, int(left.count())) <= 0) break;
-      char c;
-      if (read(out_, &c, 1) != 1) break;
-      text += c;
-    }
-    return text;
-  }
-
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string first_line_;
-};
-
-std::string listening_port(const std::string &line) {
-  const size_t colon = line.rfind(':');
-  return colon == std::string::npos ? "" : line.substr(colon + 1, line.find('\n') - colon - 1);
-}
-
-fwx_test::ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments) {
-  fwx_test::ProgramOptions options;
-  options.environment = {{"FWX_LINE", line}};
-  options.timeout_seconds = 120;
-  return fwx_test::run_program(FWX_PROGRAM, arguments, options);
-}
+using fwx_test::fwx_on;
+using fwx_test::kQuietFast;
+using fwx_test::listening_port;
+using fwx_test::ModemProgram;
 
 // Two ptys whose masters a thread joins, like two serial ports and a
 // null-modem cable; the rate is not carried, as on a cable both ends set it.
@@ -159,7 +77,7 @@ class NullModemCable {
 struct Session {
   std::string line;  // FWX_LINE for fwx
   std::unique_ptr<ModemProgram> modem;
-  std::unique_ptr<NullModemCable> cable;
+  std::unique_ptr<NullModemCable> cable = nullptr;
 
   // What fwx-modem said at the end, and its exit code.
   std::pair<std::string, int> modem_report() {
@@ -199,14 +117,7 @@ class RealLine : public testing::TestWithParam<SessionMaker> {};
 TEST_P(RealLine, FullDownloadLeavesTheModemFlashVerified) {
   Session session = GetParam()("");
   const auto run = fwx_on(session.line, kQuietFast);
-  EXPECT_EQ(run.output, kQuietDownload);
-  EXPECT_EQ(run.exit_code, 0) << run.errors;
-  const auto [report, code] = session.modem_report();
-  EXPECT_NE(report.find("loader: 6187 bytes received"), std::string::npos) << report;
-  EXPECT_NE(report.find("verdict 20\nflash holds exactly the carried modem code\n"),
-            std::string::npos)
-      << report;
-  EXPECT_EQ(code, 0);
+  fwx_test::expect_verified_download(run, session.modem_report());
 }
 
 TEST_P(RealLine, ModemErrorAfterTheCommandEndsTheRunWithItsCode) {
@@ -243,6 +154,11 @@ TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
       {"/dev/null", "not a serial device"},
       {"tcp:127.0.0.1:1", "Connection refused"},
       {"tcp:nowhere", "tcp:HOST:PORT"},
+      {"rfc2217:nowhere", "expected rfc2217:HOST:PORT"},
+      {"rfc2217://127.0.0.1:1", "Connection refused"},
+      {"socket://127.0.0.1:1", "Connection refused"},
+      {"tcp://127.0.0.1:1", "unknown scheme tcp://"},
+      {"telnet://127.0.0.1:1", "unknown scheme telnet://; expected tcp:HOST:PORT, socket://HOST:PORT"},
   };
   for (const auto &[line, reason] : cases) {
     const auto started = std::chrono::steady_clock::now();
@@ -257,16 +173,11 @@ TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
 
 // A peer that takes the connection and hangs up at once.
 TEST(RealLine, ALineThatDropsIsASilentModem) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  int port = 0;
+  const int listener = fwx_test::loopback_listener(port);
+  ASSERT_GE(listener, 0);
   std::thread hang_up([listener] { close(accept(listener, nullptr, nullptr)); });
-  const auto run = fwx_on("tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port)), kQuietFast);
+  const auto run = fwx_on("tcp:127.0.0.1:" + std::to_string(port), kQuietFast);
   hang_up.join();
   close(listener);
   EXPECT_EQ(run.output, "  Looking for modem...\n  ERROR(15) Handshake failed\n");

@@ -1,0 +1,204 @@
+#include "platform/host/rfc2217_port.h"
+
+#include <libtelnet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "platform/host/tcp_socket.h"
+#include "platform/pc/line.h"
+
+namespace host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned char kComPortOption = 44;
+
+// Client-to-server command codes and values.
+constexpr uint8_t kSetBaudRate = 1;
+constexpr uint8_t kSetDataSize = 2;
+constexpr uint8_t kSetParity = 3;
+constexpr uint8_t kSetStopSize = 4;
+constexpr uint8_t kSetControl = 5;
+constexpr uint8_t kParityNone = 1;
+constexpr uint8_t kOneStopBit = 1;
+constexpr uint8_t kNoFlowControl = 1;
+constexpr uint8_t kDtrOn = 8, kDtrOff = 9;
+constexpr uint8_t kRtsOn = 11, kRtsOff = 12;
+
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {kComPortOption, TELNET_WILL, TELNET_DONT},
+    {-1, 0, 0},
+};
+
+// The kernel normally sends at once; a peer that stopped reading must not
+// hold the run for ever.
+constexpr auto kMostSendWait = std::chrono::milliseconds(100);
+
+Clock::duration character_time(uint32_t bit_rate) {
+  return std::chrono::nanoseconds(pc::byte_time(bit_rate) / 1000);
+}
+
+}  // namespace
+
+Rfc2217Port::Rfc2217Port(int fd) : fd_(fd), telnet_(telnet_init(kOptions, on_event, 0, this)) {
+  if (!telnet_) failed_ = true;
+}
+
+Rfc2217Port::~Rfc2217Port() {
+  if (telnet_) telnet_free(telnet_);
+}
+
+void Rfc2217Port::on_event(telnet_t *, telnet_event_t *event, void *self) {
+  Rfc2217Port &port = *static_cast<Rfc2217Port *>(self);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      port.data_.append(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      port.pending_.append(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_DO:
+      if (event->neg.telopt == kComPortOption) port.com_port_agreed_ = true;
+      break;
+    case TELNET_EV_ERROR:
+      port.failed_ = true;
+      break;
+    default:
+      // The far port's line and modem state, warnings: nothing the line needs.
+      break;
+  }
+}
+
+bool Rfc2217Port::open(int wait_ms, std::string &error) {
+  if (failed_) {
+    error = "cannot start telnet";
+    return false;
+  }
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_WILL, kComPortOption);
+  write_pending();
+
+  const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+  // A refusal passes unseen (libtelnet reports none to an offer of ours), so
+  // a server that will not take the option costs the whole wait.
+  while (!com_port_agreed_ && !failed_) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd readable{fd_, POLLIN, 0};
+    if (left <= 0 || poll(&readable, 1, int(left)) <= 0) break;
+    uint8_t buffer[256];
+    const ssize_t count = read(fd_, buffer, sizeof buffer);
+    if (count == 0) {
+      error = "the server closed the connection during telnet negotiation";
+      return false;
+    }
+    if (count < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      error = std::strerror(errno);
+      return false;
+    }
+    // Serial data before the port is set up answers nothing of ours.
+    received(buffer, size_t(count));
+  }
+  if (failed_) {
+    error = write_errno_ ? std::strerror(write_errno_) : "telnet protocol error";
+    return false;
+  }
+  if (!com_port_agreed_) {
+    error = "the server did not agree telnet COM-PORT-OPTION (RFC 2217) within " +
+            std::to_string(wait_ms) + " ms; a raw TCP port is tcp:HOST:PORT";
+    return false;
+  }
+  command(kSetDataSize, 8);
+  command(kSetParity, kParityNone);
+  command(kSetStopSize, kOneStopBit);
+  command(kSetControl, kNoFlowControl);
+  write_pending();
+  if (failed_) error = std::strerror(write_errno_);
+  return !failed_;
+}
+
+ssize_t Rfc2217Port::write_character(uint8_t byte) {
+  if (!write_pending()) {
+    errno = failed_ ? EPIPE : EAGAIN;
+    return -1;
+  }
+  const char data = char(byte);
+  telnet_send(telnet_, &data, 1);
+  if (rate_) far_end_idle_ = std::max(Clock::now(), far_end_idle_) + character_time(rate_);
+  write_pending();
+  return 1;
+}
+
+std::string_view Rfc2217Port::received(const uint8_t *bytes, size_t count) {
+  data_.clear();
+  telnet_recv(telnet_, reinterpret_cast<const char *>(bytes), count);
+  write_pending();
+  return data_;
+}
+
+// ser2net sets the new rate on the device as soon as the command arrives,
+// whatever its UART still holds, so the command must not arrive before the
+// bytes at the old rate have left. The network delays both alike: sent when
+// the far UART would be idle had the network taken no time, the command
+// arrives when it is; one character more absorbs the jitter.
+void Rfc2217Port::wait_until_far_end_idle() {
+  const auto give_up = Clock::now() + kMostSendWait;
+  while (!failed_ && (!write_pending() || tcp_unsent(fd_) > 0) && Clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  if (rate_) std::this_thread::sleep_until(far_end_idle_ + character_time(rate_));
+}
+
+void Rfc2217Port::set_rate(uint32_t bit_rate) {
+  if (bit_rate == rate_ || failed_) return;
+  wait_until_far_end_idle();
+  const uint8_t value[4] = {uint8_t(bit_rate >> 24), uint8_t(bit_rate >> 16),
+                            uint8_t(bit_rate >> 8), uint8_t(bit_rate)};
+  command(kSetBaudRate, value, sizeof value);
+  rate_ = bit_rate;
+  write_pending();
+}
+
+void Rfc2217Port::set_modem_lines(bool dtr, bool rts) {
+  if (failed_) return;
+  if (dtr_ != dtr) command(kSetControl, dtr ? kDtrOn : kDtrOff);
+  if (rts_ != rts) command(kSetControl, rts ? kRtsOn : kRtsOff);
+  dtr_ = dtr;
+  rts_ = rts;
+  write_pending();
+}
+
+void Rfc2217Port::command(uint8_t code, const uint8_t *value, size_t size) {
+  std::string body(1, char(code));
+  body.append(reinterpret_cast<const char *>(value), size);
+  telnet_subnegotiation(telnet_, kComPortOption, body.data(), body.size());
+}
+
+bool Rfc2217Port::write_pending() {
+  while (!pending_.empty() && !failed_) {
+    const ssize_t written = send(fd_, pending_.data(), pending_.size(), MSG_NOSIGNAL);
+    if (written < 0) {
+      if (errno == EAGAIN || errno == EINTR) return false;
+      failed_ = true;
+      write_errno_ = errno;
+      return false;
+    }
+    pending_.erase(0, size_t(written));
+  }
+  return pending_.empty() && !failed_;
+}
+
+}  // namespace host

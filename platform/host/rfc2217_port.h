@@ -1,0 +1,71 @@
+// A serial port behind a telnet server that speaks COM-PORT-OPTION (RFC 2217),
+// as ser2net's telnet(rfc2217) accepter does: the data travels escaped, and
+// the far UART's rate, framing and DTR/RTS are set by commands in the same
+// stream, so each takes effect between the bytes it was meant to separate.
+#ifndef FWX_HOST_RFC2217_PORT_H
+#define FWX_HOST_RFC2217_PORT_H
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace host {
+
+class Rfc2217Port {
+ public:
+  // `fd` is a connected non-blocking socket; the port writes to it but does
+  // not own it.
+  explicit Rfc2217Port(int fd);
+  ~Rfc2217Port();
+  Rfc2217Port(const Rfc2217Port &) = delete;
+  Rfc2217Port &operator=(const Rfc2217Port &) = delete;
+
+  // Agrees binary transmission and COM-PORT-OPTION with the server, waiting
+  // up to `wait_ms` for its answer, and sets 8N1 without flow control. False
+  // with the reason in `error` when the server has not taken the option.
+  bool open(int wait_ms, std::string &error);
+
+  // Like write(2) of one byte: 1 once it is on its way (what the kernel did
+  // not take yet goes first next time), -1 with errno when nothing was taken.
+  ssize_t write_character(uint8_t byte);
+  // The serial data in bytes read from the server; answers negotiation on the way.
+  std::string_view received(const uint8_t *bytes, size_t count);
+  // A protocol error or a failed write: the line is no longer usable.
+  bool failed() const { return failed_; }
+
+  // Waits until the bytes written so far have left the far UART at the old
+  // rate, then switches it.
+  void set_rate(uint32_t bit_rate);
+  void set_modem_lines(bool dtr, bool rts);
+
+ private:
+  static void on_event(telnet_t *telnet, telnet_event_t *event, void *self);
+  void command(uint8_t code, const uint8_t *value, size_t size);
+  void command(uint8_t code, uint8_t value) { command(code, &value, 1); }
+  bool write_pending();
+  void wait_until_far_end_idle();
+
+  int fd_;
+  telnet_t *telnet_;
+  std::string pending_;  // telnet bytes the kernel has not taken yet
+  std::string data_;     // serial data of the last read
+  bool com_port_agreed_ = false;
+  bool failed_ = false;
+  int write_errno_ = 0;
+  uint32_t rate_ = 0;  // 0 until the first SET-BAUDRATE
+  // When the far UART will have sent everything written so far, counted as
+  // if the network took no time.
+  std::chrono::steady_clock::time_point far_end_idle_{};
+  std::optional<bool> dtr_, rts_;
+};
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,181 @@
+// The RFC 2217 client against a scripted server on a socket pair: the
+// bytes on the wire, byte for byte.
+#include "platform/host/rfc2217_port.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/host/wire.h"
+
+namespace {
+
+using Bytes = std::string;
+
+constexpr char IAC = char(255), SB = char(250), SE = char(240);
+constexpr char WILL = char(251), DO = char(253), DONT = char(254);
+constexpr char BINARY = 0, SGA = 3, COM_PORT = 44;
+
+Bytes command(std::initializer_list<char> body) {
+  Bytes bytes{IAC, SB, COM_PORT};
+  bytes += Bytes(body);
+  return bytes + Bytes{IAC, SE};
+}
+
+// What ser2net's telnet(rfc2217) accepter says on a new connection.
+const Bytes kServerGreeting = {IAC, WILL, SGA,    IAC, DO, SGA, IAC, WILL,  1, IAC, DONT, 1,
+                               IAC, DO,   BINARY, IAC, WILL, BINARY, IAC, DO, COM_PORT};
+
+class ComPortServer : public testing::Test {
+ protected:
+  ComPortServer() {
+    int ends[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    client_ = ends[0];
+    server_ = ends[1];
+    port_ = std::make_unique<host::Rfc2217Port>(client_);
+  }
+  ~ComPortServer() override {
+    port_.reset();
+    close(client_);
+    if (server_ >= 0) close(server_);
+  }
+
+  void server_says(const Bytes &bytes) {
+    ASSERT_EQ(write(server_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  Bytes server_reads() {
+    char buffer[512];
+    const ssize_t count = read(server_, buffer, sizeof buffer);
+    return count > 0 ? Bytes(buffer, size_t(count)) : "";
+  }
+  void open_agreed() {
+    server_says(kServerGreeting);
+    std::string error;
+    ASSERT_TRUE(port_->open(1000, error)) << error;
+    server_reads();
+  }
+
+  int client_ = -1, server_ = -1;
+  std::unique_ptr<host::Rfc2217Port> port_;
+};
+
+TEST_F(ComPortServer, OpenNegotiatesBinaryAndTheComPortThenSets8N1WithoutFlowControl) {
+  server_says(kServerGreeting);
+  std::string error;
+  ASSERT_TRUE(port_->open(1000, error)) << error;
+  const Bytes sent = server_reads();
+  const Bytes negotiation = {IAC, WILL, BINARY, IAC, DO, BINARY, IAC, WILL, SGA,
+                             IAC, DO,   SGA,    IAC, WILL, COM_PORT};
+  ASSERT_EQ(sent.substr(0, negotiation.size()), negotiation);
+  const Bytes rest = sent.substr(negotiation.size());
+  // ser2net's ECHO offer is declined; nothing else is sent but the settings.
+  EXPECT_EQ(rest, Bytes({IAC, DONT, 1}) + command({2, 8}) + command({3, 1}) + command({4, 1}) +
+                      command({5, 1}));
+}
+
+TEST(Rfc2217Open, FailsClearlyWhenTheServerDoesNotTakeTheOption) {
+  struct Case {
+    Bytes server_says;
+    bool hang_up;  // after accepting
+    const char *reason;
+  };
+  const Case cases[] = {
+      {{IAC, DONT, COM_PORT}, false, "did not agree telnet COM-PORT-OPTION (RFC 2217) within 50 ms"},
+      {"", false, "did not agree telnet COM-PORT-OPTION (RFC 2217) within 50 ms; a raw TCP port is tcp:HOST:PORT"},
+      {"", true, "closed the connection"},
+  };
+  for (const Case &c : cases) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    if (!c.server_says.empty()) {
+      ASSERT_EQ(write(ends[1], c.server_says.data(), c.server_says.size()),
+                ssize_t(c.server_says.size()));
+    }
+    if (c.hang_up) shutdown(ends[1], SHUT_WR);
+    host::Rfc2217Port port(ends[0]);
+    std::string error;
+    EXPECT_FALSE(port.open(50, error)) << c.reason;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    close(ends[0]);
+    close(ends[1]);
+  }
+}
+
+TEST_F(ComPortServer, DataIsEscapedBothWaysAndNotificationsAreNotData) {
+  open_agreed();
+  for (uint8_t byte : {uint8_t('A'), uint8_t(0xFF), uint8_t(0x00)})
+    ASSERT_EQ(port_->write_character(byte), 1);
+  EXPECT_EQ(server_reads(), Bytes({'A', IAC, IAC, 0}));
+
+  // A modem-state notification (107) between data bytes, and an escaped 0xFF.
+  const Bytes from_server = Bytes{'O', IAC, IAC, 'K'} + command({107, char(0x30)}) + "\r\n";
+  const std::string_view data =
+      port_->received(reinterpret_cast<const uint8_t *>(from_server.data()), from_server.size());
+  EXPECT_EQ(data, Bytes({'O', IAC, 'K', '\r', '\n'}));
+  EXPECT_FALSE(port_->failed());
+}
+
+TEST_F(ComPortServer, RateAndModemLinesBecomeCommandsOnlyWhenTheyChange) {
+  open_agreed();
+  port_->set_rate(19200);
+  port_->set_rate(19200);
+  EXPECT_EQ(server_reads(), command({1, 0, 0, 0x4B, 0}));
+  port_->set_rate(115200);
+  EXPECT_EQ(server_reads(), command({1, 0, 1, char(0xC2), 0}));
+  port_->set_modem_lines(true, true);
+  EXPECT_EQ(server_reads(), command({5, 8}) + command({5, 11}));
+  port_->set_modem_lines(true, true);
+  port_->set_modem_lines(false, true);
+  EXPECT_EQ(server_reads(), command({5, 9}));
+}
+
+// The server switches its UART when the command arrives: the bytes at the
+// old rate must have had their time on the far wire first.
+TEST_F(ComPortServer, ARateChangeWaitsForTheBytesAtTheOldRateToLeave) {
+  open_agreed();
+  port_->set_rate(9600);
+  server_reads();
+  const auto written = std::chrono::steady_clock::now();
+  for (char c : std::string("ATZ")) port_->write_character(uint8_t(c));
+  port_->set_rate(19200);
+  const auto waited = std::chrono::steady_clock::now() - written;
+  // Three characters, and one more for the network's jitter, at 9600 bit/s.
+  EXPECT_GE(waited, std::chrono::microseconds(4 * 1041));
+  EXPECT_EQ(server_reads(), "ATZ" + command({1, 0, 0, 0x4B, 0}));
+}
+
+TEST_F(ComPortServer, AWireOnTheComPortFollowsTheUartAndCarriesTheData) {
+  server_says(kServerGreeting);
+  std::string error;
+  ASSERT_TRUE(port_->open(1000, error)) << error;
+  server_reads();
+  host::Wire wire(client_, host::WireKind::Tcp, std::move(port_));
+  EXPECT_EQ(server_reads(), command({1, 0, 0, 0x25, char(0x80)}));  // the wire's 9600
+  wire.set_rate(115200);
+  wire.set_modem_lines(true, false);
+  wire.send(0xFF, pc::kPicosPerSecond);
+  const Bytes expected =
+      command({1, 0, 1, char(0xC2), 0}) + command({5, 8}) + command({5, 12}) + Bytes{IAC, IAC};
+  EXPECT_EQ(server_reads(), expected);
+
+  server_says(Bytes{IAC, IAC, 0x13});
+  wire.pump(2 * pc::kPicosPerSecond, 115200);
+  uint8_t byte;
+  pc::Picos at;
+  ASSERT_TRUE(wire.take(3 * pc::kPicosPerSecond, byte, at));
+  EXPECT_EQ(byte, 0xFF);
+  ASSERT_TRUE(wire.take(3 * pc::kPicosPerSecond, byte, at));
+  EXPECT_EQ(byte, 0x13);
+  client_ = -1;  // the wire closes it
+}
+
+}  // namespace
