@@ -171,7 +171,8 @@ struct Session {
 Session over_pty(const std::string &scenario) {
   const std::string link = fwx_test::scratch_directory() + "/modem";
   Session session{link, std::make_unique<ModemProgram>(
-                            std::vector<std::string>{"--pty", link, "--scenario", scenario})};
+                            std::vector<std::string>{"--pty", link, "--scenario", scenario}),
+                  nullptr};
   EXPECT_NE(session.modem->first_line().find(link), std::string::npos);
   return session;
 }
@@ -181,7 +182,7 @@ Session over_tcp(const std::string &scenario) {
       std::vector<std::string>{"--listen", "127.0.0.1:0", "--scenario", scenario});
   const std::string port = listening_port(modem->first_line());
   EXPECT_FALSE(port.empty()) << modem->first_line();
-  return {"tcp:127.0.0.1:" + port, std::move(modem)};
+  return {"tcp:127.0.0.1:" + port, std::move(modem), nullptr};
 }
 
 Session over_serial_ports(const std::string &scenario) {
@@ -242,6 +243,10 @@ TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
       {"/dev/null", "not a serial device"},
       {"tcp:127.0.0.1:1", "Connection refused"},
       {"tcp:nowhere", "tcp:HOST:PORT"},
+      // A port that does not fit is refused, not wrapped to another.
+      {"tcp:127.0.0.1:99999", "port 99999 is not a number from 1 to 65535"},
+      {"tcp:127.0.0.1:0", "port 0 is not a number from 1 to 65535"},
+      {"tcp:127.0.0.1:echo", "port echo is not a number from 1 to 65535"},
   };
   for (const auto &[line, reason] : cases) {
     const auto started = std::chrono::steady_clock::now();
@@ -281,6 +286,7 @@ TEST(ModemProgramUsage, MistakesAreExplainedWithExitCodeTwo) {
       {"--frobnicate", "1"},
       {"--device", "/dev/null", "--rate", "300"},
       {"--listen", "127.0.0.1:0", "--scenario", "bogus=1"},
+      {"--listen", "127.0.0.1:99999"},
   };
   for (const auto &arguments : cases) {
     const auto run = fwx_test::run_program(FWX_MODEM_PROGRAM, arguments);
