@@ -149,4 +149,10 @@ int tcp_unsent(int fd) {
   return unsent;
 }
 
+int tcp_unacknowledged(int fd) {
+  int held = 0;
+  if (ioctl(fd, SIOCOUTQ, &held) != 0) return 0;
+  return held;
+}
+
 }  // namespace host
