@@ -19,8 +19,18 @@ bool raw = false;
 termios saved_keys{};
 termios raw_keys{};
 volatile sig_atomic_t resumes = 0;
+volatile sig_atomic_t cursor_hidden = 0;  // as the program last drew it
 
 void stop_politely();
+
+const char kHideCursor[] = "\x1b[?25l";
+
+// One write, for a signal handler: what does not go at once is not retried.
+void terminal_write_raw(const char *text, size_t size) {
+  if (draw_fd < 0) return;
+  const ssize_t written = write(draw_fd, text, size);
+  (void)written;
+}
 
 // Ctrl-Z from another tool or kill -TSTP: the shell gets its terminal as it
 // was while we are stopped, and we take it back when continued.
@@ -37,6 +47,7 @@ void stop_and_come_back(int) {
   sigprocmask(SIG_BLOCK, &only, nullptr);
   stop_politely();
   if (was_raw && tcsetattr(STDIN_FILENO, TCSANOW, &raw_keys) == 0) raw = true;
+  if (cursor_hidden) terminal_write_raw(kHideCursor, sizeof kHideCursor - 1);
   resumes = resumes + 1;
   errno = saved_errno;
 }
@@ -99,13 +110,12 @@ void terminal_restore() {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_keys);
     raw = false;
   }
-  if (draw_fd >= 0) {
-    static const char normal[] = "\x1b[0m\x1b[?25h";
-    ssize_t written = write(draw_fd, normal, sizeof normal - 1);
-    (void)written;
-  }
+  static const char normal[] = "\x1b[0m\x1b[?25h";
+  terminal_write_raw(normal, sizeof normal - 1);
 }
 
 unsigned terminal_resumes() { return unsigned(resumes); }
+
+void terminal_cursor_drawn(bool visible) { cursor_hidden = !visible; }
 
 }  // namespace host

@@ -23,6 +23,8 @@ void terminal_restore();
 // back meanwhile (raw mode is taken again at once): what is drawn on it,
 // its colours and its cursor are no longer known.
 unsigned terminal_resumes();
+// The cursor as the program has drawn it, hidden again when it is continued.
+void terminal_cursor_drawn(bool visible);
 
 }  // namespace host
 

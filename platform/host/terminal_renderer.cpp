@@ -88,6 +88,7 @@ void TerminalRenderer::finish() {
   if (!cursor_shown_) {
     pending_ += "\x1b[?25h";
     cursor_shown_ = true;
+    terminal_cursor_drawn(true);
   }
   flush();
 }
@@ -170,6 +171,7 @@ void TerminalRenderer::follow_cursor_shape() {
   if (visible == cursor_shown_) return;
   pending_ += visible ? "\x1b[?25h" : "\x1b[?25l";
   cursor_shown_ = visible;
+  terminal_cursor_drawn(visible);
 }
 
 void TerminalRenderer::flush() {
