@@ -52,12 +52,8 @@ void stop_and_come_back(int) {
   errno = saved_errno;
 }
 
-void stop_politely() {
-  struct sigaction action {};
-  action.sa_handler = stop_and_come_back;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTSTP, &action, nullptr);
-}
+// glibc's signal keeps the handler and restarts what the stop interrupted.
+void stop_politely() { signal(SIGTSTP, stop_and_come_back); }
 
 void take_the_terminal() {
   static bool taken = false;

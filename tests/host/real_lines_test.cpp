@@ -169,19 +169,25 @@ class NullModemCable {
   std::thread relay_;
 };
 
+// A socket listening on 127.0.0.1 at a port of the kernel's choice.
+int loopback_listener(std::string &port) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  EXPECT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  port = std::to_string(ntohs(address.sin_port));
+  return listener;
+}
+
 // Between fwx and a TCP peer: carries both ways and keeps what fwx sent.
 class RecordingRelay {
  public:
   explicit RecordingRelay(const std::string &peer_port) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener_, 1), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-    port_ = std::to_string(ntohs(address.sin_port));
+    listener_ = loopback_listener(port_);
     relay_ = std::thread([this, peer_port] { carry(std::stoi(peer_port)); });
   }
   ~RecordingRelay() {
@@ -454,16 +460,10 @@ TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
 
 // A peer that takes the connection and hangs up at once.
 TEST(RealLine, ALineThatDropsIsASilentModem) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  std::string port;
+  const int listener = loopback_listener(port);
   std::thread hang_up([listener] { close(accept(listener, nullptr, nullptr)); });
-  const auto run = fwx_on("tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port)), kQuietFast);
+  const auto run = fwx_on("tcp:127.0.0.1:" + port, kQuietFast);
   hang_up.join();
   close(listener);
   EXPECT_EQ(run.output, "  Looking for modem...\n  ERROR(15) Handshake failed\n");
