@@ -375,7 +375,10 @@ TEST(RealLine, ADeviceIsOursAloneAndLeftWithItsOwnSettings) {
     const std::string device = cable.port(1);
     const termios before = settings_of(device);
     const pid_t first = start_fwx(device);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Its attention on the line: it holds the device.
+    for (int i = 0; i < 100 && cable.sent_from(1).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(cable.sent_from(1).empty());
 
     const auto second = fwx_on(device, kQuietFast);
     EXPECT_EQ(second.exit_code, 2);

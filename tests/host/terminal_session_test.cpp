@@ -150,11 +150,15 @@ TEST(TerminalSession, StoppedItGivesTheTerminalBackAndContinuedItTakesItAgain) {
   const pid_t pid = std::stoi(read_file(scratch + "/pid"));
 
   ASSERT_EQ(kill(pid, SIGTSTP), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The shell's `fg` continues it: raw again, the cursor hidden again.
+  bool continued = false;
+  for (int i = 0; i < 100 && !continued; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    continued = !read_file(scratch + "/stopped").empty() && pane_settings(session) == raw &&
+                !session.cursor_shown();
+  }
   EXPECT_EQ(read_file(scratch + "/stopped"), before);
-  // The shell's `fg` has continued it: raw again, the cursor hidden again.
-  EXPECT_EQ(pane_settings(session), raw);
-  EXPECT_FALSE(session.cursor_shown());
+  EXPECT_TRUE(continued);
 
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   ASSERT_TRUE(session.shows("EXIT=143")) << session.screen();
