@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <vector>
 
 #include "platform/platform.h"
