@@ -43,12 +43,16 @@ std::optional<std::pair<Value, uint64_t>> value_at(std::string_view text, uint64
   return std::pair{static_cast<Value>(*value), *count};
 }
 
-// A positive decimal such as 1, 2.5 or 0.25.
+// Beyond this a byte would take longer than any run waits (and the byte time
+// it scales would no longer fit its integer).
+constexpr double kSlowestPace = 1000;
+
+// A positive decimal such as 1, 2.5 or 0.25, at most kSlowestPace.
 std::optional<double> factor(std::string_view text) {
   double value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-      value <= 0)
+      value <= 0 || value > kSlowestPace)
     return std::nullopt;
   return value;
 }
@@ -143,7 +147,7 @@ const Key kKeys[] = {
        if (value) phase.chatter_ticks = static_cast<uint32_t>(*value);
        return value.has_value();
      }},
-    {"pace", "a positive factor such as 1 or 2.5",
+    {"pace", "a positive factor up to 1000, such as 1 or 2.5",
      [](PhaseScenario &phase, std::string_view text) {
        auto value = factor(text);
        if (value) phase.pace = *value;

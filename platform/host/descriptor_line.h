@@ -25,6 +25,8 @@ class DescriptorLine : public pc::Peer {
 
   // Takes in what the descriptor holds; the idle hook calls it when woken.
   void pump(pc::Picos now) { wire_.pump(now, wire_.rate()); }
+  // Writes what is still queued and closes the line (see Wire::finish).
+  void finish() { wire_.finish(); }
 
  private:
   TelnetPeerHint telnet_hint_;

@@ -1,5 +1,9 @@
 // The host's way out of the process: every step registered here runs, in
-// order, before the exit code is handed back.
+// order, before the exit code is handed back, and also when a signal ends
+// the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT): the signal is taken at the
+// next wait for input, the steps run there, and the process then ends by
+// that signal. A program that does not come back to wait within half a
+// second, and a crash, end with the last rites only.
 #ifndef FWX_HOST_PROCESS_EXIT_H
 #define FWX_HOST_PROCESS_EXIT_H
 
@@ -8,6 +12,12 @@
 namespace host {
 
 void on_process_exit(std::function<void()> step);
+// What must be put right however the process ends, crashes included: each
+// rite must be safe in a signal handler and safe to run twice.
+void on_last_rites(void (*rite)());
+// Where the program waits for input: a terminating signal received ends
+// the process here.
+void exit_if_signalled();
 
 }  // namespace host
 

@@ -3,14 +3,32 @@
 #ifndef FWX_HOST_SERIAL_DEVICE_H
 #define FWX_HOST_SERIAL_DEVICE_H
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 
-// Opens a tty for raw 8N1 without kernel flow control, non-blocking.
-// Returns the descriptor, or -1 with the reason in `error`.
+// The reason serial_device_open gives when another program holds the device.
+extern const char kDeviceInUse[];
+
+// Takes a tty for this program alone (flock and TIOCEXCL) and opens it for
+// raw 8N1 without kernel flow control, non-blocking; its own settings are
+// kept to be put back. Returns the descriptor, or -1 with the reason in
+// `error`.
 int serial_device_open(const std::string &path, std::string &error);
+// Lets what is written leave (a second at most), puts the device's own
+// settings back, gives it up and closes it.
+void serial_device_close(int fd);
+// Puts back the own settings of every device still open; safe in a signal
+// handler.
+void serial_device_restore_all();
+// For a device the user may not open: " (the device belongs to group G; add
+// yourself to it)" when the user is not in its group, else empty.
+std::string group_hint(gid_t device_group, const char *group_name,
+                       const std::vector<gid_t> &user_groups);
 // Puts an open tty into raw 8N1 without flow control.
 bool serial_device_make_raw(int fd);
 // Waits for what is already written to leave at the old rate, then switches.

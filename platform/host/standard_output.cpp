@@ -1,9 +1,12 @@
 // The standard output stream. On a terminal every character is BIOS teletype
 // output of the emulated PC, so its console model (and with it the echo and
 // the progress blocks drawn straight to the console) stays in step with what
-// the terminal shows; redirected, the bytes go to the file as they are.
+// the terminal shows; redirected, the bytes go to the file as they are and
+// when they are printed: nothing is held back, so a log shows each line as
+// it happens and a signal that ends the run loses none of it.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -28,7 +31,12 @@ std::string format_text(const char *format, va_list arguments) {
 
 void emit(std::string_view text) {
   if (!out_is_console()) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    while (!text.empty()) {
+      const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return;  // a closed pipe or a full disk: as fwrite, nothing to be done
+      text.remove_prefix(size_t(written));
+    }
     return;
   }
   pc::Machine &machine = pc::Machine::current();
@@ -51,9 +59,6 @@ void out_format(const char *format, ...) {
   emit(text);
 }
 
-void out_line(const char *text) {
-  emit(text);
-  emit("\n");
-}
+void out_line(const char *text) { emit(std::string(text) + "\n"); }
 
 void out_char(char c) { emit(std::string_view(&c, 1)); }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace host {
@@ -25,7 +26,21 @@ void make_line_like(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+// A port number, not a service name, and one that fits: resolving "99999"
+// would quietly wrap it. Port 0 is only for listening (any free port).
+bool port_valid(const HostPort &where, bool passive, std::string &error) {
+  const unsigned lowest = passive ? 0 : 1;
+  const char *first = where.port.data();
+  const char *last = first + where.port.size();
+  unsigned number = 0;
+  const auto [end, status] = std::from_chars(first, last, number);
+  if (status == std::errc() && end == last && number >= lowest && number <= 65535) return true;
+  error = "port " + where.port + " is not a number from " + std::to_string(lowest) + " to 65535";
+  return false;
+}
+
 addrinfo *resolve(const HostPort &where, bool passive, std::string &error) {
+  if (!port_valid(where, passive, error)) return nullptr;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -132,6 +147,12 @@ int tcp_unsent(int fd) {
   int unsent = 0;
   if (ioctl(fd, SIOCOUTQNSD, &unsent) != 0) return 0;
   return unsent;
+}
+
+int tcp_unacknowledged(int fd) {
+  int held = 0;
+  if (ioctl(fd, SIOCOUTQ, &held) != 0) return 0;
+  return held;
 }
 
 }  // namespace host

@@ -22,6 +22,8 @@ int tcp_listen(const HostPort &where, std::string &bound_port, std::string &erro
 int tcp_accept(int listener, std::string &error);
 // Bytes written but not yet sent on the wire (acknowledgement not awaited).
 int tcp_unsent(int fd);
+// Bytes written that the peer has not acknowledged yet (sent or not).
+int tcp_unacknowledged(int fd);
 
 }  // namespace host
 

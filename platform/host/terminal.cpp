@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <initializer_list>
+
+#include "platform/host/process_exit.h"
 
 namespace host {
 
@@ -16,26 +17,50 @@ namespace {
 int draw_fd = -1;
 bool raw = false;
 termios saved_keys{};
+termios raw_keys{};
+volatile sig_atomic_t resumes = 0;
+volatile sig_atomic_t cursor_hidden = 0;  // as the program last drew it
 
-// A crash or a kill must not leave the shell without echo or cursor.
-void restore_and_die(int signal_number) {
-  terminal_restore();
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
+void stop_politely();
+
+const char kHideCursor[] = "\x1b[?25l";
+
+// One write, for a signal handler: what does not go at once is not retried.
+void terminal_write_raw(const char *text, size_t size) {
+  if (draw_fd < 0) return;
+  const ssize_t written = write(draw_fd, text, size);
+  (void)written;
 }
 
-void restore_on_signals() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int signal_number :
-       {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    struct sigaction action {};
-    action.sa_handler = restore_and_die;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signal_number, &action, nullptr);
-  }
+// Ctrl-Z from another tool or kill -TSTP: the shell gets its terminal as it
+// was while we are stopped, and we take it back when continued.
+void stop_and_come_back(int) {
+  const int saved_errno = errno;
+  const bool was_raw = raw;
+  terminal_restore();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(SIGTSTP);  // stopped here until SIGCONT
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  stop_politely();
+  if (was_raw && tcsetattr(STDIN_FILENO, TCSANOW, &raw_keys) == 0) raw = true;
+  if (cursor_hidden) terminal_write_raw(kHideCursor, sizeof kHideCursor - 1);
+  resumes = resumes + 1;
+  errno = saved_errno;
+}
+
+// glibc's signal keeps the handler and restarts what the stop interrupted.
+void stop_politely() { signal(SIGTSTP, stop_and_come_back); }
+
+void take_the_terminal() {
+  static bool taken = false;
+  if (taken) return;
+  taken = true;
+  on_last_rites(terminal_restore);
+  stop_politely();
 }
 
 }  // namespace
@@ -45,7 +70,7 @@ bool terminal_open() {
   if (draw_fd < 0)
     draw_fd =
         isatty(STDOUT_FILENO) ? STDOUT_FILENO : open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (draw_fd >= 0) restore_on_signals();
+  if (draw_fd >= 0) take_the_terminal();
   return draw_fd >= 0;
 }
 
@@ -65,13 +90,13 @@ void terminal_write(std::string_view text) {
 
 bool terminal_raw_keys() {
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_keys) != 0) return false;
-  termios keys = saved_keys;
-  keys.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  keys.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  keys.c_cc[VMIN] = 1;
-  keys.c_cc[VTIME] = 0;
-  restore_on_signals();
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) return false;
+  raw_keys = saved_keys;
+  raw_keys.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_keys.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  raw_keys.c_cc[VMIN] = 1;
+  raw_keys.c_cc[VTIME] = 0;
+  take_the_terminal();
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_keys) != 0) return false;
   raw = true;
   return true;
 }
@@ -81,11 +106,12 @@ void terminal_restore() {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_keys);
     raw = false;
   }
-  if (draw_fd >= 0) {
-    static const char normal[] = "\x1b[0m\x1b[?25h";
-    ssize_t written = write(draw_fd, normal, sizeof normal - 1);
-    (void)written;
-  }
+  static const char normal[] = "\x1b[0m\x1b[?25h";
+  terminal_write_raw(normal, sizeof normal - 1);
 }
+
+unsigned terminal_resumes() { return unsigned(resumes); }
+
+void terminal_cursor_drawn(bool visible) { cursor_hidden = !visible; }
 
 }  // namespace host

@@ -1,6 +1,6 @@
 // The controlling terminal: where the console is drawn and, when standard
 // input is that terminal, where keys come from in raw mode. Whatever way the
-// process leaves, the terminal is given back as it was found.
+// process leaves, and while it is stopped, the terminal is as it was found.
 #ifndef FWX_HOST_TERMINAL_H
 #define FWX_HOST_TERMINAL_H
 
@@ -19,6 +19,12 @@ bool terminal_raw_keys();
 // Leaves raw mode and shows the cursor in normal colours again. Safe to call
 // more than once, and from a signal handler.
 void terminal_restore();
+// How often the process was continued after a stop. The terminal was given
+// back meanwhile (raw mode is taken again at once): what is drawn on it,
+// its colours and its cursor are no longer known.
+unsigned terminal_resumes();
+// The cursor as the program has drawn it, hidden again when it is continued.
+void terminal_cursor_drawn(bool visible);
 
 }  // namespace host
 

@@ -1,6 +1,7 @@
 #include "platform/host/terminal_renderer.h"
 
 #include "platform/host/cp437.h"
+#include "platform/host/terminal.h"
 
 namespace host {
 
@@ -12,11 +13,23 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(const pc::Machine &machine, Writer write)
-    : machine_(machine), write_(std::move(write)) {
+    : machine_(machine), write_(std::move(write)), resumes_seen_(terminal_resumes()) {
   remember_model();
 }
 
+// After a stop the shell has had the terminal: normal colours, the cursor
+// shown, the screen written over. A mirror is drawn afresh.
+void TerminalRenderer::catch_up_after_stop() {
+  if (resumes_seen_ == terminal_resumes()) return;
+  resumes_seen_ = terminal_resumes();
+  colours_ = -1;
+  cursor_shown_ = true;
+  if (mirror_) enter_mirror();
+  follow_cursor_shape();
+}
+
 void TerminalRenderer::tty_output(uint8_t c) {
+  catch_up_after_stop();
   if (mirror_) {
     draw_changes();
     flush();
@@ -59,6 +72,7 @@ void TerminalRenderer::write_teletype(uint8_t c) {
 }
 
 void TerminalRenderer::screen_changed() {
+  catch_up_after_stop();
   // Teletype output alone never changes cells or moves the cursor behind our
   // back: a change seen here is a clear or a positioned write.
   if (!mirror_ && !model_is_remembered()) enter_mirror();
@@ -68,11 +82,13 @@ void TerminalRenderer::screen_changed() {
 }
 
 void TerminalRenderer::finish() {
+  catch_up_after_stop();
   if (mirror_) draw_changes();
   use_normal_colours();
   if (!cursor_shown_) {
     pending_ += "\x1b[?25h";
     cursor_shown_ = true;
+    terminal_cursor_drawn(true);
   }
   flush();
 }
@@ -155,6 +171,7 @@ void TerminalRenderer::follow_cursor_shape() {
   if (visible == cursor_shown_) return;
   pending_ += visible ? "\x1b[?25h" : "\x1b[?25l";
   cursor_shown_ = visible;
+  terminal_cursor_drawn(visible);
 }
 
 void TerminalRenderer::flush() {

@@ -28,6 +28,7 @@ class TerminalRenderer : public pc::ConsoleObserver {
  private:
   using Screen = std::array<pc::Cell, pc::kColumns * pc::kRows>;
 
+  void catch_up_after_stop();
   void write_teletype(uint8_t c);
   void remember_model();
   bool model_is_remembered() const;
@@ -52,6 +53,7 @@ class TerminalRenderer : public pc::ConsoleObserver {
   int at_row_ = 0;
   int colours_ = -1;  // attribute in effect; -1 the terminal's own
   bool cursor_shown_ = true;
+  unsigned resumes_seen_;
 };
 
 }  // namespace host

@@ -1,4 +1,8 @@
 // Text files through the C library, any number open at once.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -23,10 +27,27 @@ OpenFile *find(TextFile file) {
   return &files[size_t(file)];
 }
 
+// Only a regular file ends: a FIFO without a writer would block the open for
+// ever and a device such as /dev/zero would never run out. Opened without
+// waiting, then looked at, so nothing can be swapped in between.
+std::FILE *open_regular_file(const char *name) {
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::fprintf(stderr, "fwx: %s is not a regular file; skipped\n", name);
+    close(fd);
+    return nullptr;
+  }
+  std::FILE *stream = fdopen(fd, "r");
+  if (!stream) close(fd);
+  return stream;
+}
+
 }  // namespace
 
 TextFile file_open_text(const char *name) {
-  std::FILE *stream = std::fopen(name, "r");
+  std::FILE *stream = open_regular_file(name);
   if (!stream) return -1;
   auto &files = open_files();
   for (size_t i = 0; i < files.size(); ++i) {

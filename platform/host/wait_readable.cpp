@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include "platform/host/process_exit.h"
+
 namespace host {
 
 unsigned wait_readable(std::initializer_list<int> fds, pc::Picos max_wait) {
@@ -23,6 +25,7 @@ unsigned wait_readable(std::initializer_list<int> fds, pc::Picos max_wait) {
     }
     ++entry;
   }
+  exit_if_signalled();
   if (count == 0 && max_wait == pc::kNever) return 0;
 
   timespec limit{};
@@ -31,7 +34,9 @@ unsigned wait_readable(std::initializer_list<int> fds, pc::Picos max_wait) {
     limit.tv_sec = time_t(nanos / 1'000'000'000);
     limit.tv_nsec = long(nanos % 1'000'000'000);
   }
-  if (ppoll(waiting, count, max_wait == pc::kNever ? nullptr : &limit, nullptr) <= 0) return 0;
+  const int woken = ppoll(waiting, count, max_wait == pc::kNever ? nullptr : &limit, nullptr);
+  exit_if_signalled();
+  if (woken <= 0) return 0;
   unsigned ready = 0;
   for (nfds_t i = 0; i < count; ++i)
     if (waiting[i].revents) ready |= 1u << entry_of[i];

@@ -11,7 +11,8 @@ namespace host {
 
 // Entries of -1 are skipped; kNever waits without limit (returns at once
 // when there is nothing to wait on). Returns a mask of the readable
-// entries, bit i for entry i.
+// entries, bit i for entry i. A terminating signal ends the process here
+// (see process_exit.h).
 unsigned wait_readable(std::initializer_list<int> fds, pc::Picos max_wait);
 
 }  // namespace host

@@ -1,9 +1,11 @@
 #include "platform/host/wire.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "platform/host/serial_device.h"
 #include "platform/host/tcp_socket.h"
@@ -24,8 +26,45 @@ Wire::Wire(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port)
   if (com_port_) com_port_->set_rate(rate_);
 }
 
-Wire::~Wire() {
-  if (fd_ >= 0) close(fd_);
+Wire::~Wire() { close_line(); }
+
+void Wire::close_line() {
+  if (fd_ < 0) return;
+  if (kind_ == WireKind::SerialDevice) {
+    serial_device_close(fd_);
+  } else {
+    close(fd_);
+  }
+  fd_ = -1;
+}
+
+void Wire::finish() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
+  const auto left_ms = [&] {
+    return int(std::max<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+  };
+  while (!dropped_ && !outgoing_.empty() && left_ms() > 0) {
+    const ssize_t written = write(fd_, &outgoing_.front(), 1);
+    if (written == 1) {
+      outgoing_.pop_front();
+    } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd writable{fd_, POLLOUT, 0};
+      poll(&writable, 1, left_ms());
+    } else {
+      drop();
+    }
+  }
+  if (kind_ == WireKind::Tcp && !dropped_) {
+    // Closed with unread input, a socket is reset and what the peer has not
+    // yet received is lost: wait for the acknowledgement, drop what came.
+    while (tcp_unacknowledged(fd_) > 0 && left_ms() > 0) poll(nullptr, 0, 1);
+    uint8_t discarded[256];
+    while (read(fd_, discarded, sizeof discarded) > 0) {
+    }
+  }
+  close_line();  // a serial device drains there
 }
 
 void Wire::set_rate(uint32_t bit_rate) {

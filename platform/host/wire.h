@@ -51,6 +51,9 @@ class Wire {
   bool take(pc::Picos now, uint8_t &byte, pc::Picos &at);
   // Earliest time flush or take has work; kNever when idle.
   pc::Picos next_event() const;
+  // The way out: what is queued is written at once and has left the kernel
+  // (for a second at most), then the line is closed.
+  void finish();
 
  private:
   struct Stamped {
@@ -60,6 +63,7 @@ class Wire {
   int kernel_queued() const;
   ssize_t write_character(uint8_t byte);
   void drop();
+  void close_line();
 
   int fd_;
   WireKind kind_;

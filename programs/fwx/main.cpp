@@ -13,8 +13,10 @@
 #include "platform/host/pc_report.h"
 #include "platform/host/process_exit.h"
 #include "platform/host/real_line.h"
+#include "platform/host/serial_device.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_renderer.h"
+#include "platform/host/uart_drain.h"
 #include "platform/host/wait_readable.h"
 #include "platform/pc/machine.h"
 #include "programs/fwx/host_settings.h"
@@ -52,6 +54,8 @@ int main(int argc, char **argv) {
   std::unique_ptr<host::DescriptorLine> real_line;
   if (!settings.simulated_line()) {
     real_line = host::open_real_line(settings.line, error);
+    if (!real_line && error == host::kDeviceInUse)
+      refuse_to_start(settings.line + " is in use by another program");
     if (!real_line) refuse_to_start("cannot open line " + settings.line + ": " + error);
   }
 
@@ -66,6 +70,12 @@ int main(int argc, char **argv) {
     simulated_modem.emplace(settings.scenario);
     machine.attach_line(&*simulated_modem);
   }
+
+  // What the core handed to the UART reaches the line before it is closed.
+  host::on_process_exit([&] {
+    host::let_uarts_drain(machine, settings.uarts);
+    if (real_line) real_line->finish();
+  });
 
   std::optional<host::TerminalRenderer> renderer;
   if (host::terminal_open()) {

@@ -14,15 +14,11 @@
 
 namespace fwx_test {
 
-namespace {
-
 const std::string kQuietDownload =
     "  Looking for modem...\n"
     "  Waiting for modem to reset...\n"
     "  Looking for modem...\n"
     "  Modem reports successful download!\n";
-
-}  // namespace
 
 ModemProgram::ModemProgram(const std::vector<std::string> &arguments) {
   int out[2];

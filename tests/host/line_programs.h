@@ -36,6 +36,9 @@ class ModemProgram {
   std::string first_line_;
 };
 
+// What a quiet run that downloaded everything prints.
+extern const std::string kQuietDownload;
+
 // The port of fwx-modem's "listening on HOST:PORT" line.
 std::string listening_port(const std::string &line);
 

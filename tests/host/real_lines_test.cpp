@@ -1,7 +1,9 @@
 // fwx against fwx-modem on real lines (a pty and TCP on 127.0.0.1) on the
 // real clock, and lines that cannot be opened.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 namespace {
 
 using fwx_test::fwx_on;
+using fwx_test::kQuietDownload;
 using fwx_test::kQuietFast;
 using fwx_test::listening_port;
 using fwx_test::ModemProgram;
@@ -51,11 +55,17 @@ class NullModemCable {
     for (End &end : ends_) close(end.held), close(end.master);
   }
   const std::string &port(int i) const { return ends_[i].path; }
+  // What the program on port i has sent so far.
+  std::string sent_from(int i) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ends_[i].sent;
+  }
 
  private:
   struct End {
     int master = -1, held = -1;
     std::string path;
+    std::string sent;
   };
   void carry() {
     while (!stop_) {
@@ -65,12 +75,73 @@ class NullModemCable {
         if (!(readable[i].revents & POLLIN)) continue;
         char buffer[256];
         const ssize_t count = read(ends_[i].master, buffer, sizeof buffer);
-        if (count > 0 && write(ends_[1 - i].master, buffer, size_t(count)) != count) return;
+        if (count <= 0) continue;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          ends_[i].sent.append(buffer, size_t(count));
+        }
+        if (write(ends_[1 - i].master, buffer, size_t(count)) != count) return;
       }
     }
   }
   End ends_[2];
+  std::mutex mutex_;
   std::atomic<bool> stop_{false};
+  std::thread relay_;
+};
+
+// Between fwx and a TCP peer: carries both ways and keeps what fwx sent.
+class RecordingRelay {
+ public:
+  explicit RecordingRelay(const std::string &peer_port) {
+    int port = 0;
+    listener_ = fwx_test::loopback_listener(port);
+    port_ = std::to_string(port);
+    relay_ = std::thread([this, peer_port] { carry(std::stoi(peer_port)); });
+  }
+  ~RecordingRelay() {
+    relay_.join();
+    close(listener_);
+  }
+  const std::string &port() const { return port_; }
+  // What fwx sent, once it has closed its side.
+  std::string sent_by_fwx() {
+    relay_.join();
+    relay_ = std::thread([] {});
+    return sent_;
+  }
+
+ private:
+  void carry(int peer_port) {
+    const int fwx = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(peer_port));
+    if (connect(peer, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) return;
+    for (bool open = true; open;) {
+      pollfd readable[2] = {{fwx, POLLIN, 0}, {peer, POLLIN, 0}};
+      if (poll(readable, 2, 30000) <= 0) break;
+      for (int i = 0; i < 2 && open; ++i) {
+        if (!readable[i].revents) continue;
+        char buffer[256];
+        const ssize_t count = read(readable[i].fd, buffer, sizeof buffer);
+        if (count <= 0) {
+          open = false;  // fwx (or the peer) closed its side
+          break;
+        }
+        if (i == 0) sent_.append(buffer, size_t(count));
+        if (write(readable[1 - i].fd, buffer, size_t(count)) != count) open = false;
+      }
+    }
+    close(fwx);
+    close(peer);
+  }
+
+  int listener_ = -1;
+  std::string port_;
+  std::string sent_;
   std::thread relay_;
 };
 
@@ -148,6 +219,128 @@ INSTANTIATE_TEST_SUITE_P(Lines, RealLine, testing::Values(&over_pty, &over_tcp, 
                                                                 : "SerialPorts");
                          });
 
+// A refused identification ends the run at once after the refusal byte: it
+// must still reach the line, as it does from a DOS PC's UART after exit.
+TEST(RealLine, TheLastByteGoesOutBeforeTheExit) {
+  const std::string refused = "platform=0x01";
+  const std::string wanted = "\x51" + std::string(1, '\0');
+  {
+    Session session = over_serial_ports(refused);
+    const auto run = fwx_on(session.line, kQuietFast);
+    EXPECT_EQ(run.exit_code, 16) << run.errors;
+    const std::string sent = session.cable->sent_from(1);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.substr(sent.size() - 2), wanted) << "serial ports";
+  }
+  {
+    Session session = over_tcp(refused);
+    RecordingRelay relay(listening_port(session.modem->first_line()));
+    const auto run = fwx_on("tcp:127.0.0.1:" + relay.port(), kQuietFast);
+    EXPECT_EQ(run.exit_code, 16) << run.errors;
+    const std::string sent = relay.sent_by_fwx();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.substr(sent.size() - 2), wanted) << "tcp";
+  }
+}
+
+// fwx on a line in the background, its output dropped.
+pid_t start_fwx(const std::string &line) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0), dup2(null, 1), dup2(null, 2);
+    setenv("FWX_LINE", line.c_str(), 1);
+    execl(FWX_PROGRAM, FWX_PROGRAM, "/q", "/b=115200", nullptr);
+    _exit(127);
+  }
+  return pid;
+}
+
+termios settings_of(const std::string &device) {
+  termios settings{};
+  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  tcgetattr(fd, &settings);
+  close(fd);
+  return settings;
+}
+
+bool same_settings(const termios &a, const termios &b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// A second fwx on the device stops before it sends anything; the device is
+// left as it was found however the first one ends.
+TEST(RealLine, ADeviceIsOursAloneAndLeftWithItsOwnSettings) {
+  for (const int signal_number : {0, SIGTERM, SIGHUP}) {
+    NullModemCable cable;  // nothing on the far port: a silent modem
+    const std::string device = cable.port(1);
+    const termios before = settings_of(device);
+    const pid_t first = start_fwx(device);
+    // Its attention on the line: it holds the device.
+    for (int i = 0; i < 100 && cable.sent_from(1).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(cable.sent_from(1).empty());
+
+    const auto second = fwx_on(device, kQuietFast);
+    EXPECT_EQ(second.exit_code, 2);
+    EXPECT_EQ(second.output, "");
+    EXPECT_EQ(second.errors, "fwx: " + device + " is in use by another program\n");
+
+    if (signal_number) kill(first, signal_number);
+    int status = 0;
+    waitpid(first, &status, 0);
+    if (signal_number) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 15);
+    }
+    EXPECT_TRUE(same_settings(settings_of(device), before)) << "signal " << signal_number;
+  }
+}
+
+// Redirected, each line is in the file when it is printed, and a signal that
+// ends the run loses none of them.
+TEST(RedirectedOutput, LinesArriveAsPrintedAndSurviveASignal) {
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0), dup2(null, 2);
+    setenv("FWX_CLOCK", "real", 1);
+    execl(FWX_PROGRAM, FWX_PROGRAM, "/q", "/b=115200", nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  // Reads for at most `ms`, or until `end` has come.
+  const auto read_for = [&](int ms, const std::string &end) {
+    pollfd readable{out[0], POLLIN, 0};
+    char buffer[256];
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+         std::chrono::steady_clock::now() < until && text.find(end) == std::string::npos;) {
+      if (poll(&readable, 1, 50) <= 0) continue;
+      const ssize_t count = read(out[0], buffer, sizeof buffer);
+      if (count <= 0) break;
+      text.append(buffer, size_t(count));
+    }
+  };
+  // The loader alone takes longer than this: the run is still going.
+  read_for(3000, "  Looking for modem...\n");
+  EXPECT_EQ(text, "  Looking for modem...\n");
+  kill(pid, SIGTERM);
+  read_for(5000, "never printed");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(out[0]);
+  // All that was printed, whole lines of a download that was cut short.
+  EXPECT_EQ(text, kQuietDownload.substr(0, text.size()));
+  EXPECT_TRUE(!text.empty() && text.back() == '\n');
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
 TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
   const std::pair<std::string, std::string> cases[] = {
       {fwx_test::scratch_directory() + "/ttyUSB9", "No such file or directory"},
@@ -159,6 +352,10 @@ TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
       {"socket://127.0.0.1:1", "Connection refused"},
       {"tcp://127.0.0.1:1", "unknown scheme tcp://"},
       {"telnet://127.0.0.1:1", "unknown scheme telnet://; expected tcp:HOST:PORT, socket://HOST:PORT"},
+      // A port that does not fit is refused, not wrapped to another.
+      {"tcp:127.0.0.1:99999", "port 99999 is not a number from 1 to 65535"},
+      {"tcp:127.0.0.1:0", "port 0 is not a number from 1 to 65535"},
+      {"tcp:127.0.0.1:echo", "port echo is not a number from 1 to 65535"},
   };
   for (const auto &[line, reason] : cases) {
     const auto started = std::chrono::steady_clock::now();
@@ -193,6 +390,7 @@ TEST(ModemProgramUsage, MistakesAreExplainedWithExitCodeTwo) {
       {"--frobnicate", "1"},
       {"--device", "/dev/null", "--rate", "300"},
       {"--listen", "127.0.0.1:0", "--scenario", "bogus=1"},
+      {"--listen", "127.0.0.1:99999"},
   };
   for (const auto &arguments : cases) {
     const auto run = fwx_test::run_program(FWX_MODEM_PROGRAM, arguments);

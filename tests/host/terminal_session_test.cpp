@@ -47,6 +47,11 @@ class TmuxSession {
     return shell_output(tmux() + " display -p '#{cursor_flag}'") == "1\n";
   }
   void keys(const std::string &keys) const { std::system((tmux() + " send-keys " + keys).c_str()); }
+  std::string pane_tty() const {
+    std::string tty = shell_output(tmux() + " display -p '#{pane_tty}'");
+    if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    return tty;
+  }
 
   // Polls the screen until `text` shows, for at most ten seconds.
   bool shows(const std::string &text) const {
@@ -117,6 +122,48 @@ TEST(TerminalSession, KilledMidDownloadItGivesTheTerminalBack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second stty
   EXPECT_TRUE(session.cursor_shown());
   EXPECT_EQ(read_file(scratch + "/after"), read_file(scratch + "/before"));
+}
+
+// The terminal's settings as the pane has them now.
+std::string pane_settings(const TmuxSession &session) {
+  return shell_output("stty -a -F " + session.pane_tty());
+}
+
+// As a user's shell runs it: a job of its own that a stop hands back to the
+// shell (which records the terminal) and `fg` continues.
+std::string as_a_job(const std::string &scratch) {
+  return "stty -a > " + scratch + "/before; bash -c \"set -m; FWX_CLOCK=real " FWX_PROGRAM
+         " & echo \\$! > " + scratch + "/pid; fg; stty -a > " + scratch +
+         "/stopped; fg; echo EXIT=\\$?\"; stty -a > " + scratch + "/after; sleep 60";
+}
+
+TEST(TerminalSession, StoppedItGivesTheTerminalBackAndContinuedItTakesItAgain) {
+  const std::string scratch = fwx_test::scratch_directory();
+  TmuxSession session(as_a_job(scratch));
+  ASSERT_TRUE(session.shows("(Y/N) :")) << session.screen();
+  session.keys("y");
+  ASSERT_TRUE(session.shows("Transmitting Loader...")) << session.screen();
+  const std::string raw = pane_settings(session);
+  const std::string before = read_file(scratch + "/before");
+  ASSERT_FALSE(before.empty());
+  ASSERT_NE(raw, before);
+  const pid_t pid = std::stoi(read_file(scratch + "/pid"));
+
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  // The shell's `fg` continues it: raw again, the cursor hidden again.
+  bool continued = false;
+  for (int i = 0; i < 100 && !continued; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    continued = !read_file(scratch + "/stopped").empty() && pane_settings(session) == raw &&
+                !session.cursor_shown();
+  }
+  EXPECT_EQ(read_file(scratch + "/stopped"), before);
+  EXPECT_TRUE(continued);
+
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(session.shows("EXIT=143")) << session.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second stty
+  EXPECT_EQ(read_file(scratch + "/after"), before);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ TEST(ScenarioParse, AcceptedTextsSetTheirPhases) {
       {"flow=off", [](auto &s) { return !s.loader.flow && !s.code.flow; }},
       {"noise=500,seed=7", [](auto &s) { return s.code.noise_ppm == 500 && s.loader.seed == 7; }},
       {"chatter=40,pace=2.5", [](auto &s) { return s.code.chatter_ticks == 40 && s.loader.pace == 2.5; }},
+      {"pace=1000", [](auto &s) { return s.code.pace == 1000; }},
       {"echo=none,echo=0x51", [](auto &s) { return s.loader.echo == 0x51; }},  // the last one holds
   };
   for (const Case &c : cases) {
@@ -55,6 +56,7 @@ TEST(ScenarioParse, RejectsWithAMessageNamingTheItem) {
       {"error=x@1", "'x@1'"},          {"error=300@1", "'300@1'"},        {"xoff=1@", "'1@'"},
       {"verdict=maybe", "'maybe'"},    {"flow=no", "'no'"},               {"noise=1000001", "'1000001'"},
       {"pace=0", "'0'"},               {"pace=-1", "'-1'"},               {"pace=fast", "'fast'"},
+      {"pace=1000.5", "up to 1000"},   {"pace=100000000000000000000000000000", "up to 1000"},
       {"echo=1,", "''"},               {"echo=1,,ident=2", "''"},         {"status2=22 ", "'22 '"},
   };
   for (const Case &c : cases) {

@@ -1,0 +1,46 @@
+// klv.cfg that is not a regular file: a FIFO nobody writes, an endless
+// device, a directory. Each is skipped as a missing file is, with a note.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+const std::string kQuietDownload =
+    "  Looking for modem...\n"
+    "  Waiting for modem to reset...\n"
+    "  Looking for modem...\n"
+    "  Modem reports successful download!\n";
+
+TEST(ConfigFileKinds, OnlyARegularFileIsRun) {
+  struct Case {
+    const char *kind;
+    std::function<int(const std::string &path)> make;
+  };
+  const Case cases[] = {
+      {"fifo", [](const std::string &path) { return mkfifo(path.c_str(), 0600); }},
+      {"endless device", [](const std::string &path) { return symlink("/dev/zero", path.c_str()); }},
+      {"directory", [](const std::string &path) { return mkdir(path.c_str(), 0700); }},
+  };
+  for (const Case &c : cases) {
+    const std::string directory = fwx_test::scratch_directory();
+    ASSERT_EQ(c.make(directory + "/klv.cfg"), 0) << c.kind;
+    fwx_test::ProgramOptions options;
+    options.directory = directory;
+    options.environment = {{"FWX_CLOCK", "virtual"}, {"FWX_MODEM", ""}};
+    options.timeout_seconds = 20;
+    const auto run = fwx_test::run_program(FWX_PROGRAM, {"/q"}, options);
+    EXPECT_EQ(run.output, kQuietDownload) << c.kind;
+    EXPECT_EQ(run.exit_code, 0) << c.kind;
+    EXPECT_EQ(run.errors, "fwx: klv.cfg is not a regular file; skipped\n") << c.kind;
+    std::filesystem::remove_all(directory);
+  }
+}
+
+}  // namespace
