@@ -53,7 +53,8 @@ TEST_F(Renderer, TeletypeFollowsTheBiosWhereATerminalWouldDiffer) {
   EXPECT_EQ(teletype("ab\n"), "ab\n\x1b[3G");
   teletype("\r");
   const std::string wrapped = teletype(std::string(80, 'x'));
-  EXPECT_EQ(wrapped, std::string(80, 'x') + "\n");
+  // The return is written with the text that follows it.
+  EXPECT_EQ(wrapped, "\r" + std::string(80, 'x') + "\n");
   EXPECT_EQ(teletype("\b"), "");
 }
 
