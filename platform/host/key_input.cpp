@@ -15,7 +15,9 @@ constexpr uint8_t kCtrlC = 0x03;
 
 }  // namespace
 
-KeyInput::KeyInput(pc::Machine &machine) : machine_(machine), fd_(STDIN_FILENO) {}
+KeyInput::KeyInput(pc::Machine &machine) : machine_(machine), fd_(STDIN_FILENO) {
+  terminal_raw_keys();
+}
 
 // The program locks the keyboard by taking vector 9 from the BIOS.
 bool KeyInput::keyboard_locked() const {

@@ -27,7 +27,7 @@ class KeyInput {
 
   pc::Machine &machine_;
   int fd_;
-  enum class Keys { AsFound, Raw, Held } keys_ = Keys::AsFound;
+  enum class Keys { Raw, Held } keys_ = Keys::Raw;
 };
 
 }  // namespace host
