@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/host/programming_guard.h"
 #include "platform/host/terminal.h"
 
 namespace host {
@@ -16,6 +17,23 @@ constexpr uint8_t kCtrlC = 0x03;
 
 KeyInput::KeyInput(pc::Machine &machine) : machine_(machine), fd_(STDIN_FILENO) {
   terminal_raw_keys();
+}
+
+// The program locks the keyboard by taking vector 9 from the BIOS.
+bool KeyInput::keyboard_locked() const {
+  const FarAddress entry = machine_.vector(9), bios = machine_.bios_handler_address(9);
+  return entry.segment != bios.segment || entry.offset != bios.offset;
+}
+
+int KeyInput::fd() {
+  const bool locked = keyboard_locked();
+  const Keys wanted = locked ? Keys::Held : Keys::Raw;
+  if (keys_ != wanted) {
+    keys_ = wanted;
+    locked ? terminal_held_keys() : terminal_raw_keys();
+    guard_programming(locked);
+  }
+  return locked ? -1 : fd_;
 }
 
 // One read per wake-up: standard input is shared with the shell, so it stays

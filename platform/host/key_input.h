@@ -1,5 +1,6 @@
 // Where the emulated keyboard's keys come from: the terminal in raw mode, or
-// standard input when that is a file or a pipe.
+// standard input when that is a file or a pipe. Nothing is read while the
+// program has locked the keyboard.
 #ifndef FWX_HOST_KEY_INPUT_H
 #define FWX_HOST_KEY_INPUT_H
 
@@ -11,8 +12,10 @@ class KeyInput {
  public:
   explicit KeyInput(pc::Machine &machine);
 
-  // The descriptor to wait on; -1 once no key can come any more.
-  int fd() const { return fd_; }
+  // The descriptor to wait on: -1 while the keyboard is locked, so that what
+  // is typed meanwhile stays for the shell, and once no key can come any more.
+  // Sets the terminal's keys for what the program can use now.
+  int fd();
   // Types what has arrived into the machine's keyboard.
   void read_keys();
 
@@ -20,8 +23,11 @@ class KeyInput {
   void type(uint8_t byte);
   void ended();
 
+  bool keyboard_locked() const;
+
   pc::Machine &machine_;
   int fd_;
+  enum class Keys { Raw, Held } keys_ = Keys::Raw;
 };
 
 }  // namespace host

@@ -63,6 +63,21 @@ void take_the_terminal() {
   stop_politely();
 }
 
+// The settings as found, taken once, whichever mode comes first.
+bool save_keys() {
+  static bool saved = false;
+  if (!saved) saved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_keys) == 0;
+  return saved;
+}
+
+bool use_keys(const termios &keys) {
+  take_the_terminal();
+  raw_keys = keys;  // what a continue after a stop puts back
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) return false;
+  raw = true;
+  return true;
+}
+
 }  // namespace
 
 bool terminal_open() {
@@ -89,16 +104,31 @@ void terminal_write(std::string_view text) {
 }
 
 bool terminal_raw_keys() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_keys) != 0) return false;
-  raw_keys = saved_keys;
-  raw_keys.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw_keys.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  raw_keys.c_cc[VMIN] = 1;
-  raw_keys.c_cc[VTIME] = 0;
-  take_the_terminal();
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_keys) != 0) return false;
-  raw = true;
-  return true;
+  if (!save_keys()) return false;
+  termios keys = saved_keys;
+  keys.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  keys.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  return use_keys(keys);
+}
+
+bool terminal_held_keys() {
+  if (!save_keys()) return false;
+  termios keys = saved_keys;
+  // No echo to break into the console's text, and Ctrl-C keeps what was typed.
+  keys.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+  keys.c_lflag |= NOFLSH;
+  // Neither Ctrl-S nor Ctrl-Z may stop the program while the line keeps time.
+  keys.c_iflag &= ~tcflag_t(IXON | IXOFF);
+  keys.c_cc[VSUSP] = _POSIX_VDISABLE;
+  return use_keys(keys);
+}
+
+bool terminal_adds_return() {
+  termios output{};
+  if (draw_fd < 0 || tcgetattr(draw_fd, &output) != 0) return true;
+  return (output.c_oflag & OPOST) && (output.c_oflag & ONLCR);
 }
 
 void terminal_restore() {

@@ -16,6 +16,11 @@ void terminal_write(std::string_view text);
 // Raw keys from standard input when it is a terminal: no echo, no line
 // editing, Ctrl-C as a byte. False when standard input is not a terminal.
 bool terminal_raw_keys();
+// Keys left unread for the shell: no echo, Ctrl-C and Ctrl-\ as signals that
+// keep what was typed, Ctrl-S and Ctrl-Z inert. False as above.
+bool terminal_held_keys();
+// Whether the terminal drawn on starts a line feed with a carriage return.
+bool terminal_adds_return();
 // Leaves raw mode and shows the cursor in normal colours again. Safe to call
 // more than once, and from a signal handler.
 void terminal_restore();

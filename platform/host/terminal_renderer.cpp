@@ -12,8 +12,11 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(const pc::Machine &machine, Writer write)
-    : machine_(machine), write_(std::move(write)), resumes_seen_(terminal_resumes()) {
+TerminalRenderer::TerminalRenderer(const pc::Machine &machine, Writer write, bool adds_return)
+    : machine_(machine),
+      write_(std::move(write)),
+      adds_return_(adds_return),
+      resumes_seen_(terminal_resumes()) {
   remember_model();
 }
 
@@ -44,10 +47,12 @@ void TerminalRenderer::write_teletype(uint8_t c) {
   use_normal_colours();
   switch (c) {
     case '\r':
-      pending_ += '\r';
+      if (column_ > 0) return_owed_ = true;
       column_ = 0;
       break;
     case '\n':
+      if (return_owed_ && !adds_return_) pending_ += '\r';
+      return_owed_ = false;
       // The BIOS moves down only; a terminal may add a carriage return.
       pending_ += '\n';
       if (column_ > 0) pending_ += "\x1b[" + std::to_string(column_ + 1) + "G";
@@ -62,13 +67,23 @@ void TerminalRenderer::write_teletype(uint8_t c) {
       pending_ += '\a';
       break;
     default:
+      pay_return();
       pending_ += cp437_glyph(c);
       // The BIOS wraps at column 80 whatever the terminal's width.
-      if (++column_ == pc::kColumns) {
-        pending_ += "\r\n";
-        column_ = 0;
-      }
+      if (++column_ == pc::kColumns) new_line();
   }
+}
+
+void TerminalRenderer::pay_return() {
+  if (!return_owed_) return;
+  pending_ += '\r';
+  return_owed_ = false;
+}
+
+void TerminalRenderer::new_line() {
+  pending_ += adds_return_ ? "\n" : "\r\n";
+  column_ = 0;
+  return_owed_ = false;
 }
 
 void TerminalRenderer::screen_changed() {
@@ -84,6 +99,9 @@ void TerminalRenderer::screen_changed() {
 void TerminalRenderer::finish() {
   catch_up_after_stop();
   if (mirror_) draw_changes();
+  pay_return();
+  // Blocks drawn while standard output went elsewhere end no line themselves.
+  if (!mirror_ && column_ > 0) new_line();
   use_normal_colours();
   if (!cursor_shown_) {
     pending_ += "\x1b[?25h";
@@ -117,6 +135,7 @@ bool TerminalRenderer::model_is_remembered() const {
 // clear are those of every cell, and the model is drawn on it.
 void TerminalRenderer::enter_mirror() {
   mirror_ = true;
+  return_owed_ = false;
   const pc::Cell blank{' ', machine_.cell(0, 0).attribute};
   use_attribute(blank.attribute);
   pending_ += "\x1b[H\x1b[2J";

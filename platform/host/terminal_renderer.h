@@ -17,12 +17,14 @@ namespace host {
 class TerminalRenderer : public pc::ConsoleObserver {
  public:
   using Writer = std::function<void(std::string_view)>;
-  // Takes the console as it is now as already shown.
-  TerminalRenderer(const pc::Machine &machine, Writer write);
+  // Takes the console as it is now as already shown. `adds_return`: the
+  // terminal starts every line feed with a carriage return of its own.
+  TerminalRenderer(const pc::Machine &machine, Writer write, bool adds_return);
 
   void tty_output(uint8_t c) override;
   void screen_changed() override;
-  // Normal colours and a visible cursor, for the shell that follows.
+  // Normal colours, a visible cursor and the start of a line, for the shell
+  // that follows.
   void finish();
 
  private:
@@ -30,6 +32,8 @@ class TerminalRenderer : public pc::ConsoleObserver {
 
   void catch_up_after_stop();
   void write_teletype(uint8_t c);
+  void pay_return();
+  void new_line();
   void remember_model();
   bool model_is_remembered() const;
   void enter_mirror();
@@ -44,7 +48,11 @@ class TerminalRenderer : public pc::ConsoleObserver {
   Writer write_;
   std::string pending_;
   bool mirror_ = false;
-  int column_ = 0;  // teletype: the terminal's column
+  const bool adds_return_;
+  int column_ = 0;  // teletype: the model's column, the terminal's once a return owed is paid
+  // Teletype: a carriage return not yet written, so that CR LF reaches the
+  // terminal as one line end.
+  bool return_owed_ = false;
   // Teletype: the model as last seen. Mirror: what the terminal shows.
   Screen shown_;
   // Teletype: the model's cursor as last seen. Mirror: the terminal's cursor

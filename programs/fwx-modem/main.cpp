@@ -1,5 +1,6 @@
 // fwx-modem: the simulated Kelvane modem on a real line, in real time, for
 // rehearsing fwx (or a batch file around it) without hardware.
+#include <getopt.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,7 +32,11 @@ const char kUsage[] =
     "                      (default 57600; a real port cannot autobaud: give fwx the same\n"
     "                      /b=N); with --listen: the line's one rate, as behind a raw\n"
     "                      terminal server: bytes sent at any other rate arrive garbled\n"
-    "  --scenario LIST     the modem's behaviour, as in FWX_MODEM\n";
+    "  --scenario LIST     the modem's behaviour, as in FWX_MODEM\n"
+    "  -h, --help          this text (exit code 3: 0 is kept for a verified flash)\n"
+    "Each value may also follow its option after '=', as in --rate=115200.\n";
+
+const int kHelpExitCode = 3;
 
 [[noreturn]] void usage_error(const std::string &message) {
   std::fprintf(stderr, "fwx-modem: %s\n%s", message.c_str(), kUsage);
@@ -56,26 +61,46 @@ uint32_t parse_rate(const std::string &text) {
 }
 
 Options parse_options(int argc, char **argv) {
+  enum { kPty = 'p', kListen = 'l', kDevice = 'd', kRate = 'r', kScenario = 's', kHelp = 'h' };
+  const option long_options[] = {
+      {"pty", required_argument, nullptr, kPty},
+      {"listen", required_argument, nullptr, kListen},
+      {"device", required_argument, nullptr, kDevice},
+      {"rate", required_argument, nullptr, kRate},
+      {"scenario", required_argument, nullptr, kScenario},
+      {"help", no_argument, nullptr, kHelp},
+      {nullptr, 0, nullptr, 0},
+  };
   Options options;
-  std::string rate;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    std::string *value = option == "--rate"       ? &rate
-                         : option == "--pty"      ? &options.pty
-                         : option == "--listen"   ? &options.listen
-                         : option == "--device"   ? &options.device
-                         : option == "--scenario" ? &options.scenario
-                                                  : nullptr;
-    if (!value) usage_error("unknown option " + option);
+  bool rate_given = false;
+  opterr = 0;  // the messages are ours
+  // '+': the first argument that is no option ends the options, and is refused.
+  int index = 0;
+  for (int found; (found = getopt_long(argc, argv, "+:h", long_options, &index)) != -1;) {
+    if (found == '?') usage_error(std::string("unknown option ") + argv[optind - 1]);
+    if (found == ':') usage_error(std::string(argv[optind - 1]) + " needs a value");
+    const std::string option = std::string("--") + long_options[index].name;
+    if (found == kHelp) {
+      std::fputs(kUsage, stdout);
+      std::exit(kHelpExitCode);
+    }
     // An empty scenario is the healthy modem; every other value must say something.
-    if (i + 1 == argc || (!*argv[i + 1] && value != &options.scenario))
-      usage_error(option + " needs a value");
-    *value = argv[++i];
-    if (value == &rate) options.rate = parse_rate(rate);
+    if (!*optarg && found != kScenario) usage_error(option + " needs a value");
+    switch (found) {
+      case kPty: options.pty = optarg; break;
+      case kListen: options.listen = optarg; break;
+      case kDevice: options.device = optarg; break;
+      case kRate:
+        options.rate = parse_rate(optarg);
+        rate_given = true;
+        break;
+      case kScenario: options.scenario = optarg; break;
+    }
   }
+  if (optind < argc) usage_error(std::string("unknown option ") + argv[optind]);
   const int lines = !options.pty.empty() + !options.listen.empty() + !options.device.empty();
   if (lines != 1) usage_error("give exactly one of --pty, --listen, --device");
-  if (!rate.empty() && !options.listen.empty()) options.fixed_rate = options.rate;
+  if (rate_given && !options.listen.empty()) options.fixed_rate = options.rate;
   return options;
 }
 

@@ -1,17 +1,52 @@
 #include "programs/fwx-modem/pty_link.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/host/serial_device.h"
 
 namespace host {
+
+namespace {
+
+// The link to remove however the process ends, where a signal handler can
+// reach it without allocating.
+char link_to_remove[4096];
+
+void remove_link() {
+  if (link_to_remove[0]) unlink(link_to_remove);
+}
+
+void remove_link_and_die(int signal_number) {
+  remove_link();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void remove_on_every_way_out(const std::string &link) {
+  if (link.size() >= sizeof link_to_remove) return;
+  std::memcpy(link_to_remove, link.c_str(), link.size() + 1);
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(remove_link);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    action.sa_handler = remove_link_and_die;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+}  // namespace
 
 PtyLink::PtyLink(const std::string &link, std::string &error) : link_(link) {
   struct stat existing {};
@@ -42,11 +77,15 @@ PtyLink::PtyLink(const std::string &link, std::string &error) : link_(link) {
     return;
   }
   master_ = master;
+  remove_on_every_way_out(link);
 }
 
 PtyLink::~PtyLink() {
   if (held_slave_ >= 0) close(held_slave_);
-  if (master_ >= 0) unlink(link_.c_str());
+  if (master_ >= 0) {
+    unlink(link_.c_str());
+    link_to_remove[0] = '\0';
+  }
 }
 
 void PtyLink::other_side_arrived() {

@@ -10,7 +10,9 @@ class PtyLink {
  public:
   // Creates the pty and the link; on failure `master()` is -1 and `error` says why.
   PtyLink(const std::string &link, std::string &error);
-  ~PtyLink();  // removes the link
+  // Removes the link; so do exit() and SIGINT, SIGTERM and SIGHUP, which then
+  // end the process as they would have.
+  ~PtyLink();
   PtyLink(const PtyLink &) = delete;
   PtyLink &operator=(const PtyLink &) = delete;
 

@@ -26,6 +26,11 @@ bool parse_uart(std::string_view text, pc::UartPlacement &placement) {
 
 }  // namespace
 
+void place_uart(std::vector<pc::UartPlacement> &uarts, pc::UartPlacement placement) {
+  std::erase_if(uarts, [&](const pc::UartPlacement &p) { return p.base == placement.base; });
+  uarts.push_back(placement);
+}
+
 bool read_host_settings(const Environment &environment, HostSettings &settings,
                         std::string &error) {
   if (const char *clock = environment("FWX_CLOCK")) {
@@ -45,9 +50,7 @@ bool read_host_settings(const Environment &environment, HostSettings &settings,
       error = "FWX_UART=" + std::string(uart) + ": expected 0xBASE,IRQ with IRQ 1 to 7";
       return false;
     }
-    std::erase_if(settings.uarts,
-                  [&](const pc::UartPlacement &p) { return p.base == placement.base; });
-    settings.uarts.push_back(placement);
+    place_uart(settings.uarts, placement);
   }
   if (const char *line = environment("FWX_LINE"); line && *line) settings.line = line;
   if (settings.simulated_line()) {
@@ -58,8 +61,11 @@ bool read_host_settings(const Environment &environment, HostSettings &settings,
       return false;
     }
     settings.scenario = parsed.scenario;
-  } else {
-    settings.clock = pc::ClockMode::Real;
+  } else if (settings.clock == pc::ClockMode::Virtual) {
+    // Virtual time would run the emulated PC ahead of a modem that lives in real time.
+    error = "FWX_CLOCK=virtual works only with the simulated modem (FWX_LINE=sim), not with " +
+            settings.line;
+    return false;
   }
   if (const char *report = environment("FWX_PC_REPORT")) settings.report_path = report;
   return true;

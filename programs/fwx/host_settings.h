@@ -1,6 +1,6 @@
 // How fwx is set up on the host, from its environment:
-//   FWX_CLOCK=virtual|real       emulated time (default real)
-//   FWX_UART=0xBASE,IRQ          one more UART beside the four COM ports
+//   FWX_CLOCK=virtual|real       emulated time (default real; virtual only on sim)
+//   FWX_UART=0xBASE,IRQ          one more UART, in place of any at BASE
 //   FWX_LINE=sim|PATH|tcp:HOST:PORT|rfc2217:HOST:PORT  what hangs on the line (default sim)
 //   FWX_MODEM=LIST               the simulated modem's scenario
 //   FWX_PC_REPORT=FILE           vectors and 8259 mask at boot and at exit
@@ -19,7 +19,7 @@ namespace host {
 struct HostSettings {
   pc::ClockMode clock = pc::ClockMode::Real;
   std::vector<pc::UartPlacement> uarts = pc::standard_com_ports();
-  std::string line = "sim";  // a real line forces the real clock
+  std::string line = "sim";
   modem::Scenario scenario;
   std::string report_path;  // empty: no report
 
@@ -27,6 +27,9 @@ struct HostSettings {
 };
 
 using Environment = std::function<const char *(const char *name)>;
+
+// Puts a UART at `placement`, in place of any other at its base address.
+void place_uart(std::vector<pc::UartPlacement> &uarts, pc::UartPlacement placement);
 
 // False with a message naming the variable when a value is not understood.
 bool read_host_settings(const Environment &environment, HostSettings &settings, std::string &error);

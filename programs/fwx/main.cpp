@@ -19,10 +19,21 @@
 #include "platform/host/uart_drain.h"
 #include "platform/host/wait_readable.h"
 #include "platform/pc/machine.h"
+#include "programs/fwx/described_uart.h"
 #include "programs/fwx/host_settings.h"
+#include "programs/fwx/linux_options.h"
 #include "run/run_driver.h"
 
 namespace {
+
+// Draws the emulated PC's console on the terminal, when the process has one.
+void show_console_on_terminal(pc::Machine &machine,
+                              std::optional<host::TerminalRenderer> &renderer) {
+  if (!host::terminal_open()) return;
+  renderer.emplace(machine, host::terminal_write, host::terminal_adds_return());
+  machine.set_console_observer(&*renderer);
+  host::on_process_exit([&renderer] { renderer->finish(); });
+}
 
 [[noreturn]] void refuse_to_start(const std::string &message) {
   std::fprintf(stderr, "fwx: %s\n", message.c_str());
@@ -46,7 +57,17 @@ void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::Descriptor
 int main(int argc, char **argv) {
   // A peer that hangs up must look like a silent modem, not end the program.
   signal(SIGPIPE, SIG_IGN);
+  std::optional<host::TerminalRenderer> renderer;
+  if (const host::LinuxOption option = host::linux_option(argc - 1, argv + 1);
+      option != host::LinuxOption::None) {
+    show_console_on_terminal(pc::Machine::boot(pc::ClockMode::Virtual), renderer);
+    host::show_linux_option(option);
+    process_exit(host::kLinuxOptionExitCode);
+  }
+
   host::HostSettings settings;
+  if (const auto uart = host::described_uart(argc - 1, argv + 1))
+    host::place_uart(settings.uarts, *uart);
   std::string error;
   if (!host::read_host_settings(std::getenv, settings, error)) refuse_to_start(error);
 
@@ -77,11 +98,7 @@ int main(int argc, char **argv) {
     if (real_line) real_line->finish();
   });
 
-  std::optional<host::TerminalRenderer> renderer;
-  if (host::terminal_open()) {
-    renderer.emplace(machine, host::terminal_write);
-    machine.set_console_observer(&*renderer);
-  }
+  show_console_on_terminal(machine, renderer);
 
   host::KeyInput keys(machine);
   machine.set_idle_hook(
@@ -92,9 +109,6 @@ int main(int argc, char **argv) {
     std::optional<bool> flash_matches;
     if (simulated_modem) flash_matches = simulated_modem->flash_matches_modem_code();
     report->write(settings.report_path, flash_matches);
-  });
-  host::on_process_exit([&] {
-    if (renderer) renderer->finish();
   });
 
   run_fwx(argc - 1, argv + 1);

@@ -34,12 +34,17 @@ TEST(HostSettings, DefaultsAreTheSimulatedModemOnTheRealClock) {
   EXPECT_TRUE(r.settings.report_path.empty());
 }
 
-TEST(HostSettings, RealLinesForceTheRealClock) {
+TEST(HostSettings, RealLinesTakeOnlyTheRealClock) {
   for (const char *line : {"/dev/ttyUSB0", "tcp:127.0.0.1:7000"}) {
-    const Read r = read({{"FWX_CLOCK", "virtual"}, {"FWX_LINE", line}, {"FWX_MODEM", "bogus"}});
+    Read r = read({{"FWX_LINE", line}, {"FWX_MODEM", "bogus"}});
     ASSERT_TRUE(r.ok) << line;
     EXPECT_EQ(r.settings.line, line);
     EXPECT_EQ(r.settings.clock, pc::ClockMode::Real) << line;
+    EXPECT_TRUE(read({{"FWX_CLOCK", "real"}, {"FWX_LINE", line}}).ok) << line;
+    r = read({{"FWX_CLOCK", "virtual"}, {"FWX_LINE", line}});
+    EXPECT_FALSE(r.ok) << line;
+    EXPECT_NE(r.error.find("FWX_CLOCK=virtual"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(line), std::string::npos) << r.error;
   }
   EXPECT_EQ(read({{"FWX_CLOCK", "virtual"}}).settings.clock, pc::ClockMode::Virtual);
 }

@@ -23,6 +23,7 @@ class ModemProgram {
   ModemProgram &operator=(const ModemProgram &) = delete;
 
   const std::string &first_line() const { return first_line_; }
+  int pid() const { return pid_; }
 
   // Waits for it to end; its output after the first line and its exit code.
   std::pair<std::string, int> finish(int timeout_ms = 10000);

@@ -16,7 +16,7 @@ class Renderer : public testing::Test {
  protected:
   Renderer()
       : machine_(pc::Machine::boot(pc::ClockMode::Virtual)),
-        renderer_(machine_, [this](std::string_view text) { shown_ += text; }) {
+        renderer_(machine_, [this](std::string_view text) { shown_ += text; }, true) {
     machine_.set_console_observer(&renderer_);
   }
   ~Renderer() override { machine_.set_console_observer(nullptr); }
@@ -42,7 +42,8 @@ TEST(Cp437, GlyphsAsUnicode) {
 }
 
 TEST_F(Renderer, TeletypeIsPlainTextWithTheProgressBarGlyphs) {
-  EXPECT_EQ(teletype("OK\r\n"), "OK\r\n");
+  // The terminal adds the carriage return of a line end itself.
+  EXPECT_EQ(teletype("OK\r\n"), "OK\n");
   EXPECT_EQ(teletype("  \xB0\xB0\b\b\xDB"), "  ░░\b\b█");
   EXPECT_EQ(machine_.cursor_column(), 3);
 }
@@ -52,8 +53,49 @@ TEST_F(Renderer, TeletypeFollowsTheBiosWhereATerminalWouldDiffer) {
   EXPECT_EQ(teletype("ab\n"), "ab\n\x1b[3G");
   teletype("\r");
   const std::string wrapped = teletype(std::string(80, 'x'));
-  EXPECT_EQ(wrapped, std::string(80, 'x') + "\r\n");
+  // The return is written with the text that follows it.
+  EXPECT_EQ(wrapped, "\r" + std::string(80, 'x') + "\n");
   EXPECT_EQ(teletype("\b"), "");
+}
+
+TEST(RendererLineEnds, OneCarriageReturnPerLineEndWhateverTheTerminalAdds) {
+  struct Case {
+    bool adds_return;
+    const char *text;
+    const char *shown;
+  };
+  const Case cases[] = {
+      {true, "OK\r\n", "OK\n"},
+      {false, "OK\r\n", "OK\r\n"},
+      {true, "\r\n\r\n", "\n\n"},  // at column 0 nothing is owed
+      {true, "ab\rc", "ab\rc"},         // a return before text is written before it
+      {true, "ab\r\b", "ab"},           // BS at column 0 does not move
+      {false, "ab\n", "ab\n\x1b[3G"},
+  };
+  for (const Case &c : cases) {
+    pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Virtual);
+    std::string shown;
+    host::TerminalRenderer renderer(machine, [&](std::string_view text) { shown += text; },
+                                    c.adds_return);
+    machine.set_console_observer(&renderer);
+    for (const char *p = c.text; *p; ++p) machine.tty_write(uint8_t(*p));
+    machine.set_console_observer(nullptr);
+    EXPECT_EQ(shown, c.shown) << c.text << " adds_return=" << c.adds_return;
+  }
+}
+
+TEST_F(Renderer, FinishEndsALineLeftOpenByBlocksDrawnForRedirectedOutput) {
+  teletype("\xDB\xDB");
+  shown_.clear();
+  renderer_.finish();
+  EXPECT_EQ(shown_, "\n");
+  shown_.clear();
+  renderer_.finish();
+  EXPECT_EQ(shown_, "");
+  teletype("done\r");
+  shown_.clear();
+  renderer_.finish();
+  EXPECT_EQ(shown_, "\r");
 }
 
 TEST_F(Renderer, ClearedScreenIsMirroredWithPositionsAndColours) {

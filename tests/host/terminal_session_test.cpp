@@ -166,4 +166,34 @@ TEST(TerminalSession, StoppedItGivesTheTerminalBackAndContinuedItTakesItAgain) {
   EXPECT_EQ(read_file(scratch + "/after"), before);
 }
 
+// While the modem is being programmed (here a modem that never answers, so
+// the handshake holds the lock for about 10 s), what is typed stays for the
+// shell and Ctrl-C only explains, once.
+TEST(TerminalSession, WhileProgrammingKeysStayForTheShellAndCtrlCExplainsOnce) {
+  const std::string scratch = fwx_test::scratch_directory();
+  TmuxSession session("stty -a > " + scratch + "/before; FWX_MODEM=answer=none " FWX_PROGRAM
+                      " /q 2> " + scratch + "/errors; echo EXIT=$?; stty -a > " + scratch +
+                      "/after; read typed; echo TYPED=$typed; sleep 60");
+  ASSERT_TRUE(session.shows("Looking for modem...")) << session.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the lock is in place
+  session.keys("-l 'hello shell'");
+  session.keys("Enter C-c");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  session.keys("C-c");
+  ASSERT_TRUE(session.shows("EXIT=") || session.shows("EXIT=")) << session.screen();
+  ASSERT_TRUE(session.shows("TYPED=")) << session.screen();
+  const std::string screen = session.screen();
+  EXPECT_NE(screen.find("EXIT=15\nTYPED=hello shell\n"), std::string::npos) << screen;
+  // Not echoed while the program ran.
+  EXPECT_EQ(screen.find("hello"), screen.find("TYPED=hello") + 6) << screen;
+  const std::string errors = read_file(scratch + "/errors");
+  const std::string notice = "cannot be interrupted";
+  const size_t first = errors.find(notice);
+  ASSERT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find(notice, first + 1), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Ctrl-\\"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("kill "), std::string::npos) << errors;
+  EXPECT_EQ(read_file(scratch + "/after"), read_file(scratch + "/before"));
+}
+
 }  // namespace

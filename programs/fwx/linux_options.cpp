@@ -1,0 +1,50 @@
+#include "programs/fwx/linux_options.h"
+
+#include <string_view>
+
+#include "platform/platform.h"
+#include "run/status.h"
+
+namespace host {
+
+namespace {
+
+const char *const SettingsLines[] = {
+    "Settings on Linux, from the environment :\n",
+    "  FWX_LINE=sim            the built-in simulated modem (the default)",
+    "  FWX_LINE=PATH           a serial device such as /dev/ttyUSB0, at the /b= rate",
+    "  FWX_LINE=tcp:HOST:PORT  raw bytes over TCP (also socket://HOST:PORT)",
+    "  FWX_LINE=rfc2217:HOST:PORT",
+    "                          a terminal server that follows the rate (RFC 2217)",
+    "  FWX_CLOCK=real|virtual  emulated time; virtual runs at once, only on sim",
+    "  FWX_MODEM=LIST          the simulated modem's behaviour, e.g. code.verdict=25",
+    "  FWX_UART=0xBASE,IRQ     a UART at BASE on IRQ instead of the one the command",
+    "                          line describes there: wrong wiring, on purpose",
+    "  FWX_TRACE=FILE          a trace of the line: bytes both ways with their time,",
+    "                          rates, DTR/RTS and line events\n",
+    "Exit code : 0 after a verified download, 2 when a setting or the line cannot",
+    "            be used, 3 after /?, --help and --version, else the final status",
+    "            code (see man fwx)",
+};
+
+}  // namespace
+
+LinuxOption linux_option(int argc, const char *const *argv) {
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") return LinuxOption::Help;
+    if (argument == "--version") return LinuxOption::Version;
+  }
+  return LinuxOption::None;
+}
+
+void show_linux_option(LinuxOption option) {
+  if (option == LinuxOption::Version) {
+    out_line("fwx " FWX_VERSION);
+    return;
+  }
+  show_usage();
+  for (const char *line : SettingsLines) out_line(line);
+}
+
+}  // namespace host
