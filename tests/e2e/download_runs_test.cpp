@@ -155,7 +155,8 @@ TEST(DownloadRuns, InterruptMaskIsLeftAsFound) {
     int exit_code;
   } rows[] = {
       {{"/q", "/c=3", "/i=2"}, {{"FWX_UART", "0x3E8,2"}}, L + W + L + OK, 0},
-      {{"/q", "/c=3", "/i=2"}, {}, fifteen, 15},  // no UART on IRQ 2: no answer
+      {{"/q", "/c=3", "/i=2"}, {}, L + W + L + OK, 0},  // the described UART is the one wired
+      {{"/q", "/c=3", "/i=2"}, {{"FWX_UART", "0x3E8,4"}}, fifteen, 15},  // wired wrongly: no answer
       {{"/q", "/c=1"}, {}, L + W + L + OK, 0},
   };
   for (const auto &row : rows) {
