@@ -5,6 +5,11 @@
 namespace modem {
 
 CommandInterpreter::Reply CommandInterpreter::take(uint8_t byte) {
+  if (length_ == 0 && byte == kEscape) control_sequence_ = true;
+  if (control_sequence_) {
+    if (byte == kCarriageReturn) control_sequence_ = false;
+    return {"", false};
+  }
   Reply reply{std::string(1, static_cast<char>(byte)), false};
   if (byte == kLineFeed) return reply;
   if (byte != kCarriageReturn) {

@@ -56,17 +56,22 @@ TEST(ModemInterpreter, ChatterKeepsTalkingWithoutAPause) {
   EXPECT_LE(talked, 41 * kTick);
 }
 
+// A modem already flashed is flashed again by the real core: the attention
+// sequence draws no echo that the core could take for the answer.
 TEST(ModemInterpreter, TheNewFirmwareTakesAnotherDownload) {
   Flashed flashed;
   flashed.line.send("ATZ\r");
   flashed.line.reply();
-  // It echoes the attention sequence until the sequence is whole, and the
-  // echoed 'K' is one of the answer bytes: a downloader arriving now would
-  // take it for the answer and probe too early. Once woken it answers plainly.
-  flashed.line.send(std::string(std::begin(AttentionSequence), std::end(AttentionSequence)));
-  EXPECT_EQ(flashed.line.reply().back(), char(AnswerSet[0]));
   EXPECT_EQ(flashed.line.download(), DOWNLOAD_OK);
   EXPECT_TRUE(flashed.line.modem.flash_matches_modem_code());
+}
+
+TEST(ModemInterpreter, ALineFromEscapeToCarriageReturnIsNeitherEchoedNorAnswered) {
+  Flashed flashed;
+  flashed.line.send("\x1b[1mAT\r");
+  EXPECT_EQ(flashed.line.reply(), "");
+  flashed.line.send("AT\r");
+  EXPECT_EQ(flashed.line.reply(), "AT\r\r\nOK\r\n");
 }
 
 }  // namespace
