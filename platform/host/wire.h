@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "platform/pc/line.h"
 
@@ -30,6 +31,9 @@ class Wire {
   // The descriptor to wait on; -1 once the line has dropped.
   int fd() const { return dropped_ ? -1 : fd_; }
   bool dropped() const { return dropped_; }
+  // Why it dropped ("connection closed by peer", "hang-up", the system's
+  // message for a failed read or write); empty while it holds.
+  const std::string &lost_reason() const { return lost_reason_; }
 
   // Character time for both directions; a serial device switches its speed.
   void set_rate(uint32_t bit_rate);
@@ -53,11 +57,13 @@ class Wire {
     pc::Picos at;
   };
   int kernel_queued() const;
-  void drop();
+  void drop(std::string reason);
+  std::string failure(int error) const;
 
   int fd_;
   WireKind kind_;
   bool dropped_ = false;
+  std::string lost_reason_;
   uint32_t rate_ = 9600;
   std::deque<uint8_t> outgoing_;
   pc::Picos next_write_ = 0;
