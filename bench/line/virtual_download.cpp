@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
+#include "platform/host/traced_peer.h"
 #include "platform/pc/machine.h"
 #include "run/settings.h"
 #include "run/status.h"
@@ -48,12 +50,18 @@ class SilentStdout {
 
 }  // namespace
 
-DownloadResult virtual_download(const modem::Scenario &scenario, uint32_t bit_rate) {
+DownloadResult virtual_download(const modem::Scenario &scenario, uint32_t bit_rate,
+                                host::LineTrace *trace) {
   SilentStdout silent;
   const auto start = std::chrono::steady_clock::now();
   pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Virtual);
   modem::Modem modem(scenario);
-  machine.attach_line(&modem);
+  std::optional<host::TracedPeer> traced;
+  if (trace) {
+    machine.attach_line(&traced.emplace(modem, *trace));
+  } else {
+    machine.attach_line(&modem);
+  }
   reset_core(bit_rate);
 
   serial_open();
@@ -62,6 +70,7 @@ DownloadResult virtual_download(const modem::Scenario &scenario, uint32_t bit_ra
   fwx_test::run_download_chain();
   serial_close();
   machine.attach_line(nullptr);
+  if (trace) trace->close(machine.now());
 
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   return {run_status, modem.flash_matches_modem_code(), modem.stats(modem::Phase::Code), wall.count()};

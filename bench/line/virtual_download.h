@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "modem/modem.h"
+#include "platform/host/line_trace.h"
 
 namespace bench {
 
@@ -16,7 +17,9 @@ struct DownloadResult {
   double wall_seconds;  // from boot to the end of the last phase
 };
 
-DownloadResult virtual_download(const modem::Scenario &scenario, uint32_t bit_rate);
+// With `trace`, the line is traced into it.
+DownloadResult virtual_download(const modem::Scenario &scenario, uint32_t bit_rate,
+                                host::LineTrace *trace = nullptr);
 
 }  // namespace bench
 

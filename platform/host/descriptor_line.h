@@ -5,6 +5,9 @@
 #ifndef FWX_HOST_DESCRIPTOR_LINE_H
 #define FWX_HOST_DESCRIPTOR_LINE_H
 
+#include <functional>
+#include <string>
+
 #include "platform/host/telnet_peer_hint.h"
 #include "platform/host/wire.h"
 #include "platform/pc/line.h"
@@ -24,13 +27,22 @@ class DescriptorLine : public pc::Peer {
   int fd() const { return wire_.fd(); }
 
   // Takes in what the descriptor holds; the idle hook calls it when woken.
-  void pump(pc::Picos now) { wire_.pump(now, wire_.rate()); }
+  void pump(pc::Picos now);
   // Writes what is still queued and closes the line (see Wire::finish).
   void finish() { wire_.finish(); }
 
+  // Called once, the moment the line ends for good (the far end closed, the
+  // device went away), with the reason and the time.
+  using LossHandler = std::function<void(const std::string &reason, pc::Picos at)>;
+  void on_loss(LossHandler handler) { on_loss_ = std::move(handler); }
+
  private:
+  void notice_loss(pc::Picos at);
+
   TelnetPeerHint telnet_hint_;
   Wire wire_;
+  LossHandler on_loss_;
+  bool loss_told_ = false;
 };
 
 }  // namespace host

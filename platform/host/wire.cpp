@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/host/serial_device.h"
 #include "platform/host/tcp_socket.h"
@@ -53,7 +54,7 @@ void Wire::finish() {
       pollfd writable{fd_, POLLOUT, 0};
       poll(&writable, 1, left_ms());
     } else {
-      drop();
+      drop(failure(errno));
     }
   }
   if (kind_ == WireKind::Tcp && !dropped_) {
@@ -73,7 +74,7 @@ void Wire::set_rate(uint32_t bit_rate) {
     // Bytes the UART shifted out at the old rate leave at that rate.
     while (!outgoing_.empty()) {
       if (write_character(outgoing_.front()) < 0 && errno != EAGAIN) {
-        drop();  // which empties the queue
+        drop(failure(errno));  // which empties the queue
         break;
       }
       outgoing_.pop_front();
@@ -122,7 +123,7 @@ void Wire::flush(pc::Picos now) {
         next_write_ = now + character / 4;
         return;
       }
-      drop();
+      drop(failure(errno));
       return;
     }
     outgoing_.pop_front();
@@ -137,9 +138,14 @@ void Wire::pump(pc::Picos now, uint32_t bit_rate) {
   uint8_t buffer[256];
   for (;;) {
     const ssize_t count = read(fd_, buffer, sizeof buffer);
-    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
-      // A pty without its other side, a closed connection, a device unplugged.
-      drop();
+    if (count == 0) {
+      // A closed connection; a tty hung up (a pty without its other side, a
+      // device unplugged).
+      drop(kind_ == WireKind::Tcp ? "connection closed by peer" : "hang-up");
+      return;
+    }
+    if (count < 0 && errno != EAGAIN && errno != EINTR) {
+      drop(failure(errno));
       return;
     }
     if (count < 0) return;
@@ -147,7 +153,7 @@ void Wire::pump(pc::Picos now, uint32_t bit_rate) {
         com_port_ ? com_port_->received(buffer, size_t(count))
                   : std::string_view(reinterpret_cast<const char *>(buffer), size_t(count));
     if (com_port_ && com_port_->failed()) {
-      drop();
+      drop("telnet protocol error");
       return;
     }
     for (const char byte : data) {
@@ -172,8 +178,16 @@ pc::Picos Wire::next_event() const {
   return next;
 }
 
-void Wire::drop() {
+std::string Wire::failure(int error) const {
+  // Writing to a connection the peer has closed; a pty whose other side closed.
+  if (error == EPIPE && kind_ == WireKind::Tcp) return "connection closed by peer";
+  if (error == EIO && kind_ == WireKind::PtyMaster) return "hang-up";
+  return std::strerror(error);
+}
+
+void Wire::drop(std::string reason) {
   dropped_ = true;
+  lost_reason_ = std::move(reason);
   outgoing_.clear();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "platform/host/rfc2217_port.h"
 #include "platform/pc/line.h"
@@ -34,6 +35,9 @@ class Wire {
   // The descriptor to wait on; -1 once the line has dropped.
   int fd() const { return dropped_ ? -1 : fd_; }
   bool dropped() const { return dropped_; }
+  // Why it dropped ("connection closed by peer", "hang-up", the system's
+  // message for a failed read or write); empty while it holds.
+  const std::string &lost_reason() const { return lost_reason_; }
 
   // Character time for both directions; a serial device or a COM port
   // switches its speed.
@@ -62,13 +66,15 @@ class Wire {
   };
   int kernel_queued() const;
   ssize_t write_character(uint8_t byte);
-  void drop();
+  void drop(std::string reason);
+  std::string failure(int error) const;
   void close_line();
 
   int fd_;
   WireKind kind_;
   std::unique_ptr<Rfc2217Port> com_port_;
   bool dropped_ = false;
+  std::string lost_reason_;
   uint32_t rate_ = 9600;
   std::deque<uint8_t> outgoing_;
   pc::Picos next_write_ = 0;

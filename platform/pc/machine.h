@@ -60,6 +60,9 @@ class Machine final : private LineSink {
   static Machine &current();
 
   ClockMode clock_mode() const { return mode_; }
+  // Once nothing real hangs on the line any more (it was lost), nothing is
+  // left to wait for in real time: the program's time-outs run out at once.
+  void continue_on_virtual_clock() { mode_ = ClockMode::Virtual; }
   Picos now() const { return now_; }
   uint64_t timer_ticks() const { return timer_interrupts_; }  // IRQ 0 interrupts so far
 
@@ -151,7 +154,7 @@ class Machine final : private LineSink {
   Picos clock_now() const;
   void idle(Picos max_wait);
 
-  const ClockMode mode_;
+  ClockMode mode_;
   const std::chrono::steady_clock::time_point origin_;
   Picos now_ = 0;
 

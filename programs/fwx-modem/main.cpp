@@ -14,8 +14,10 @@
 #include "modem/modem.h"
 #include "modem/scenario.h"
 #include "modem/uart_sampling.h"
+#include "platform/host/line_trace.h"
 #include "platform/host/serial_device.h"
 #include "platform/host/tcp_socket.h"
+#include "platform/host/traced_peer.h"
 #include "platform/host/wait_readable.h"
 #include "platform/host/wire.h"
 #include "programs/fwx-modem/pty_link.h"
@@ -24,7 +26,7 @@ namespace {
 
 const char kUsage[] =
     "usage: fwx-modem (--pty LINK | --listen HOST:PORT | --device PATH [--rate N])\n"
-    "                 [--scenario LIST]\n"
+    "                 [--scenario LIST] [--trace FILE]\n"
     "  --pty LINK          create a pty and make LINK a symlink to it (FWX_LINE=LINK)\n"
     "  --listen HOST:PORT  serve one TCP connection (FWX_LINE=tcp:HOST:PORT); port 0 picks one\n"
     "  --device PATH       serve a serial port\n"
@@ -33,6 +35,8 @@ const char kUsage[] =
     "                      /b=N); with --listen: the line's one rate, as behind a raw\n"
     "                      terminal server: bytes sent at any other rate arrive garbled\n"
     "  --scenario LIST     the modem's behaviour, as in FWX_MODEM\n"
+    "  --trace FILE        write a trace of the wire to FILE, as FWX_TRACE does for fwx:\n"
+    "                      every byte each way with its time and rate, a line per burst\n"
     "  -h, --help          this text (exit code 3: 0 is kept for a verified flash)\n"
     "Each value may also follow its option after '=', as in --rate=115200.\n";
 
@@ -49,7 +53,7 @@ const int kHelpExitCode = 3;
 }
 
 struct Options {
-  std::string pty, listen, device, scenario;
+  std::string pty, listen, device, scenario, trace;
   uint32_t rate = 57600;  // a serial port's speed while it waits for the attention
   uint32_t fixed_rate = 0;  // --listen --rate: the line's only rate; 0 when it has none
 };
@@ -61,13 +65,22 @@ uint32_t parse_rate(const std::string &text) {
 }
 
 Options parse_options(int argc, char **argv) {
-  enum { kPty = 'p', kListen = 'l', kDevice = 'd', kRate = 'r', kScenario = 's', kHelp = 'h' };
+  enum {
+    kPty = 'p',
+    kListen = 'l',
+    kDevice = 'd',
+    kRate = 'r',
+    kScenario = 's',
+    kTrace = 't',
+    kHelp = 'h'
+  };
   const option long_options[] = {
       {"pty", required_argument, nullptr, kPty},
       {"listen", required_argument, nullptr, kListen},
       {"device", required_argument, nullptr, kDevice},
       {"rate", required_argument, nullptr, kRate},
       {"scenario", required_argument, nullptr, kScenario},
+      {"trace", required_argument, nullptr, kTrace},
       {"help", no_argument, nullptr, kHelp},
       {nullptr, 0, nullptr, 0},
   };
@@ -95,6 +108,7 @@ Options parse_options(int argc, char **argv) {
         rate_given = true;
         break;
       case kScenario: options.scenario = optarg; break;
+      case kTrace: options.trace = optarg; break;
     }
   }
   if (optind < argc) usage_error(std::string("unknown option ") + argv[optind]);
@@ -162,7 +176,9 @@ class PhaseReporter {
 
 // Serves the modem on the wire until the other side goes away.
 void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::PtyLink *pty,
-           uint32_t attention_rate, uint32_t fixed_rate) {
+           uint32_t attention_rate, uint32_t fixed_rate, host::LineTrace *trace) {
+  std::optional<host::TracedPeer> traced;
+  pc::Peer &line = trace ? traced.emplace(modem, *trace) : static_cast<pc::Peer &>(modem);
   WireSink sink(wire);
   PhaseReporter reporter;
   while (!wire.dropped()) {
@@ -178,24 +194,26 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     if (!rate)
       rate = modem.state() == modem::ModemState::Command ? attention_rate : modem.listen_rate();
     if (kind == host::WireKind::SerialDevice) wire.set_rate(rate);
+    if (trace) trace->rate(rate, now);
     // Bytes over a pty or TCP come as the other side paced them.
     wire.pump(now, kind == host::WireKind::SerialDevice || carried ? rate : kFastestRate);
     uint8_t byte;
     pc::Picos at;
     while (wire.take(now, byte, at)) {
       if (pty) pty->other_side_arrived();
-      modem.receive(byte, rate, at);
+      line.receive(byte, rate, at);
     }
     sink.far_rate = carried;
-    modem.advance(now, sink);
+    line.advance(now, sink);
     wire.flush(now);
     reporter.check(modem, false);
 
     // Woken at least once a second, to notice a pty the other side closed.
-    const pc::Picos next = std::min(modem.next_event(), wire.next_event());
+    const pc::Picos next = std::min(line.next_event(), wire.next_event());
     const pc::Picos wait = next > now ? next - now : 0;
     host::wait_readable({wire.fd()}, std::min(wait, pc::kPicosPerSecond));
   }
+  if (trace) trace->lost(wire.lost_reason(), monotonic_now());
   reporter.check(modem, true);
 }
 
@@ -206,9 +224,21 @@ int main(int argc, char **argv) {
   const modem::ScenarioParse scenario = modem::parse_scenario(options.scenario);
   if (!scenario.ok()) usage_error("--scenario: " + scenario.error);
   signal(SIGPIPE, SIG_IGN);
+  monotonic_now();  // the trace's times count from here
 
   std::string error;
+  // Opened before the line exists, so nothing goes over it untraced.
+  std::unique_ptr<host::LineTrace> trace;
+  if (!options.trace.empty()) {
+    const std::string line = !options.pty.empty()      ? "--pty " + options.pty
+                             : !options.listen.empty() ? "--listen " + options.listen
+                                                       : "--device " + options.device;
+    trace = host::LineTrace::create(options.trace, "fwx-modem", line, host::TraceTime::Wall, error);
+    if (!trace) cannot_serve("cannot create trace " + options.trace + ": " + error);
+  }
+
   std::unique_ptr<host::PtyLink> pty;
+  std::string opened;  // what the trace's open line says
   int fd = -1;
   host::WireKind kind = host::WireKind::SerialDevice;
   if (!options.pty.empty()) {
@@ -217,6 +247,7 @@ int main(int argc, char **argv) {
     fd = pty->master();
     kind = host::WireKind::PtyMaster;
     std::printf("fwx-modem: %s -> %s\n", options.pty.c_str(), pty->slave_path().c_str());
+    opened = options.pty + " -> " + pty->slave_path();
   } else if (!options.listen.empty()) {
     host::HostPort where;
     if (!host::split_host_port(options.listen, where)) usage_error("--listen needs HOST:PORT");
@@ -229,19 +260,23 @@ int main(int argc, char **argv) {
     close(listener);
     if (fd < 0) cannot_serve("cannot accept a connection: " + error);
     kind = host::WireKind::Tcp;
+    opened = "a connection on " + where.host + ":" + port;
   } else {
     fd = host::serial_device_open(options.device, error);
     if (fd < 0) cannot_serve("cannot open " + options.device + ": " + error);
     std::printf("fwx-modem: serving %s\n", options.device.c_str());
+    opened = options.device;
   }
   std::fflush(stdout);
 
   modem::Modem modem(scenario.scenario);
+  if (trace) trace->event("open " + opened, monotonic_now());
   {
     host::Wire wire(fd, kind);
     serve(modem, wire, kind, pty.get(), options.device.empty() ? kFastestRate : options.rate,
-          options.fixed_rate);
+          options.fixed_rate, trace.get());
   }
+  if (trace) trace->close(monotonic_now());
   const bool verified = modem.flash_matches_modem_code();
   std::printf("flash %s the carried modem code\n", verified ? "holds exactly" : "does not hold");
   return verified ? 0 : 1;

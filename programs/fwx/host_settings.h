@@ -4,6 +4,7 @@
 //   FWX_LINE=sim|PATH|tcp:HOST:PORT|rfc2217:HOST:PORT  what hangs on the line (default sim)
 //   FWX_MODEM=LIST               the simulated modem's scenario
 //   FWX_PC_REPORT=FILE           vectors and 8259 mask at boot and at exit
+//   FWX_TRACE=FILE               a trace of the wire
 #ifndef FWX_PROGRAMS_FWX_HOST_SETTINGS_H
 #define FWX_PROGRAMS_FWX_HOST_SETTINGS_H
 
@@ -22,6 +23,7 @@ struct HostSettings {
   std::string line = "sim";
   modem::Scenario scenario;
   std::string report_path;  // empty: no report
+  std::string trace_path;   // empty: no trace
 
   bool simulated_line() const { return line == "sim"; }
 };

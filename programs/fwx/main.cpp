@@ -10,12 +10,14 @@
 #include "modem/modem.h"
 #include "platform/host/descriptor_line.h"
 #include "platform/host/key_input.h"
+#include "platform/host/line_trace.h"
 #include "platform/host/pc_report.h"
 #include "platform/host/process_exit.h"
 #include "platform/host/real_line.h"
 #include "platform/host/serial_device.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_renderer.h"
+#include "platform/host/traced_peer.h"
 #include "platform/host/uart_drain.h"
 #include "platform/host/wait_readable.h"
 #include "platform/pc/machine.h"
@@ -52,6 +54,16 @@ void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::Descriptor
   if (ready & 2) line->pump(machine.now());
 }
 
+// A lost line is told at once; with nothing real attached any more, the
+// emulated PC goes on in virtual time, so the core's own time-outs run out
+// at once and give the exit code of a silent modem.
+void report_lost_line(pc::Machine &machine, const std::string &line, host::LineTrace *trace,
+                      const std::string &reason, pc::Picos at) {
+  std::fprintf(stderr, "fwx: line %s lost: %s\n", line.c_str(), reason.c_str());
+  if (trace) trace->lost(reason, at);
+  machine.continue_on_virtual_clock();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -71,6 +83,15 @@ int main(int argc, char **argv) {
   std::string error;
   if (!host::read_host_settings(std::getenv, settings, error)) refuse_to_start(error);
 
+  // Opened before the line, so nothing goes over it untraced.
+  std::unique_ptr<host::LineTrace> trace;
+  if (!settings.trace_path.empty()) {
+    const host::TraceTime time =
+        settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated : host::TraceTime::Wall;
+    trace = host::LineTrace::create(settings.trace_path, "fwx", settings.line, time, error);
+    if (!trace) refuse_to_start("cannot create trace " + settings.trace_path + ": " + error);
+  }
+
   // Opened before anything runs, so a wrong line costs nothing.
   std::unique_ptr<host::DescriptorLine> real_line;
   if (!settings.simulated_line()) {
@@ -85,12 +106,19 @@ int main(int argc, char **argv) {
   if (!settings.report_path.empty()) report.emplace(machine);
 
   std::optional<modem::Modem> simulated_modem;
-  if (real_line) {
-    machine.attach_line(real_line.get());
-  } else {
-    simulated_modem.emplace(settings.scenario);
-    machine.attach_line(&*simulated_modem);
+  pc::Peer *line = real_line.get();
+  if (!line) line = &simulated_modem.emplace(settings.scenario);
+  std::optional<host::TracedPeer> traced_line;
+  if (trace) {
+    trace->event("open " + settings.line, machine.now());
+    line = &traced_line.emplace(*line, *trace);
+    host::on_process_exit([&] { trace->close(machine.now()); });
   }
+  machine.attach_line(line);
+  if (real_line)
+    real_line->on_loss([&](const std::string &reason, pc::Picos at) {
+      report_lost_line(machine, settings.line, trace.get(), reason, at);
+    });
 
   // What the core handed to the UART reaches the line before it is closed.
   host::on_process_exit([&] {

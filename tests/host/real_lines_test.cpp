@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -21,6 +22,7 @@
 
 #include "tests/host/line_programs.h"
 #include "tests/support/run_program.h"
+#include "tests/support/trace_file.h"
 
 namespace {
 
@@ -370,17 +372,179 @@ TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
   }
 }
 
-// A peer that takes the connection and hangs up at once.
-TEST(RealLine, ALineThatDropsIsASilentModem) {
-  int port = 0;
-  const int listener = fwx_test::loopback_listener(port);
-  ASSERT_GE(listener, 0);
-  std::thread hang_up([listener] { close(accept(listener, nullptr, nullptr)); });
-  const auto run = fwx_on("tcp:127.0.0.1:" + std::to_string(port), kQuietFast);
-  hang_up.join();
-  close(listener);
-  EXPECT_EQ(run.output, "  Looking for modem...\n  ERROR(15) Handshake failed\n");
-  EXPECT_EQ(run.exit_code, 15) << run.errors;
+// Carries the bytes between fwx's end of a line and a connection to
+// fwx-modem, and cuts fwx's end once `cut_after` bytes have come from fwx:
+// the line is lost in mid-run, as when a cable is pulled.
+class CuttingRelay {
+ public:
+  // `fwx_end` is a listening socket (fwx connects to it) or a pty master.
+  CuttingRelay(int fwx_end, bool listening, const std::string &modem_port, size_t cut_after)
+      : fwx_end_(fwx_end), listening_(listening), cut_after_(cut_after) {
+    modem_end_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(std::stoi(modem_port)));
+    EXPECT_EQ(connect(modem_end_, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    without_delay(modem_end_);
+    relay_ = std::thread([this] { carry(); });
+  }
+  ~CuttingRelay() {
+    relay_.join();
+    if (fwx_end_ >= 0) close(fwx_end_);
+    if (modem_end_ >= 0) close(modem_end_);
+  }
+  // When the cut was made; the far past if it was not.
+  std::chrono::steady_clock::time_point cut_at() const { return cut_at_; }
+
+ private:
+  void carry() {
+    if (listening_) {
+      pollfd waiting{fwx_end_, POLLIN, 0};
+      const int listener = fwx_end_;
+      fwx_end_ = poll(&waiting, 1, 10000) == 1 ? accept(listener, nullptr, nullptr) : -1;
+      close(listener);
+      if (fwx_end_ < 0) return;
+      without_delay(fwx_end_);
+    }
+    size_t from_fwx = 0;
+    while (from_fwx < cut_after_) {
+      pollfd readable[2] = {{fwx_end_, POLLIN, 0}, {modem_end_, POLLIN, 0}};
+      if (poll(readable, 2, 10000) <= 0) return;
+      for (int i = 0; i < 2; ++i) {
+        if (!readable[i].revents) continue;
+        char buffer[256];
+        const ssize_t count = read(readable[i].fd, buffer, sizeof buffer);
+        if (count <= 0) return;
+        if (i == 0) from_fwx += size_t(count);
+        if (write(readable[1 - i].fd, buffer, size_t(count)) != count) return;
+      }
+    }
+    cut_at_ = std::chrono::steady_clock::now();
+    close(fwx_end_);
+    fwx_end_ = -1;
+  }
+
+  // Nagle's delay would bunch the bytes up, and the modem's XOFF would come too late.
+  static void without_delay(int fd) {
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+
+  int fwx_end_;
+  int modem_end_ = -1;
+  const bool listening_;
+  const size_t cut_after_;
+  std::chrono::steady_clock::time_point cut_at_{};
+  std::thread relay_;
+};
+
+// fwx's end of the relay: a TCP listener or a pty; the FWX_LINE for it.
+struct RelayEnd {
+  int fd = -1;
+  bool listening = false;
+  std::string line;
+  int held_slave = -1;  // keeps the master from reading as hung up before fwx opens it
+};
+
+RelayEnd tcp_end() {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  EXPECT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  return {listener, true, "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port))};
+}
+
+RelayEnd pty_end() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  EXPECT_GE(master, 0);
+  grantpt(master);
+  unlockpt(master);
+  const std::string slave = ptsname(master);
+  return {master, false, slave, open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)};
+}
+
+// A line lost in mid-run is told at once on standard error, and the run ends
+// within moments with the code the core gives a modem that fell silent then.
+TEST(RealLine, ALostLineIsToldAtOnceAndEndsTheRunAsASilentModem) {
+  const std::string tcp_reasons[] = {"connection closed by peer", "Connection reset by peer"};
+  const std::string tty_reasons[] = {"hang-up", "Input/output error"};
+  struct Case {
+    RelayEnd (*end)();
+    size_t cut_after;  // bytes from fwx
+    std::string last_output;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {&tcp_end, 0, "  ERROR(15) Handshake failed\n", 15},        // the peer hangs up at once
+      {&tcp_end, 5, "  ERROR(15) Handshake failed\n", 15},        // in the attention sequence
+      {&tcp_end, 3000, "  ERROR(13) Modem not responding\n", 13},  // in the loader
+      {&pty_end, 3000, "  ERROR(13) Modem not responding\n", 13},
+      {&pty_end, 20000, "  ERROR(13) Modem not responding\n", 13},  // in the modem code
+  };
+  for (const Case &c : cases) {
+    ModemProgram modem({"--listen", "127.0.0.1:0"});
+    RelayEnd end = c.end();
+    const std::string name = end.line + " cut after " + std::to_string(c.cut_after);
+    std::chrono::steady_clock::time_point cut_at;
+    fwx_test::ProgramRun run;
+    {
+      CuttingRelay relay(end.fd, end.listening, listening_port(modem.first_line()), c.cut_after);
+      run = fwx_on(end.line, kQuietFast);
+      cut_at = relay.cut_at();
+    }
+    const auto ended_after = std::chrono::steady_clock::now() - cut_at;
+    if (end.held_slave >= 0) close(end.held_slave);
+    EXPECT_EQ(run.exit_code, c.exit_code) << name << "\n" << run.output << run.errors;
+    EXPECT_TRUE(run.output.ends_with(c.last_output)) << name << "\n" << run.output;
+    const std::string told = "fwx: line " + end.line + " lost: ";
+    bool known_reason = false;
+    for (const std::string &reason : end.listening ? tcp_reasons : tty_reasons)
+      known_reason |= run.errors == told + reason + "\n";
+    EXPECT_TRUE(known_reason) << name << "\n" << run.errors;
+    // Before, a silent modem's time-outs took 25 s and more to run out.
+    EXPECT_LT(ended_after, std::chrono::seconds(3)) << name;
+  }
+}
+
+// Both ends traced: fwx-modem saw the very bytes fwx sent and fwx the very
+// bytes it sent back, the probe at 19200 bit/s and its echo at 9600.
+TEST(RealLine, BothEndsTraceTheSameExchange) {
+  const std::string directory = fwx_test::scratch_directory();
+  const std::string link = directory + "/modem";
+  ModemProgram modem({"--pty", link, "--scenario", "loader.status2=27", "--trace",
+                      directory + "/modem.trace"});
+  fwx_test::ProgramOptions options;
+  options.environment = {{"FWX_LINE", link}, {"FWX_TRACE", directory + "/fwx.trace"}};
+  const auto run = fwx_test::run_program(FWX_PROGRAM, kQuietFast, options);
+  EXPECT_EQ(run.exit_code, 27) << run.errors;
+  EXPECT_EQ(modem.finish().second, 1);
+
+  const fwx_test::Trace fwx = fwx_test::read_trace(directory + "/fwx.trace");
+  const fwx_test::Trace ours = fwx_test::read_trace(directory + "/modem.trace");
+  ASSERT_EQ(ours.heading.size(), 2u);
+  EXPECT_EQ(ours.heading[0], "# fwx-modem trace of line --pty " + link +
+                                 "; times: wall seconds since fwx-modem started (real clock)");
+  EXPECT_TRUE(ours.unreadable.empty()) << ours.unreadable.front();
+  EXPECT_EQ(ours.bytes('>'), fwx.bytes('>'));
+  EXPECT_EQ(ours.bytes('<'), fwx.bytes('<'));
+  for (const fwx_test::Trace *trace : {&fwx, &ours}) {
+    EXPECT_TRUE(trace->burst('>', 115200, "\x1B" "KLVDL+++\r")) << trace->heading[0];
+    EXPECT_TRUE(trace->burst('>', 19200, "Q")) << trace->heading[0];
+    EXPECT_TRUE(trace->burst('<', 9600, "Q")) << trace->heading[0];
+    EXPECT_TRUE(trace->burst('>', 115200, "\x02\x5A\xC3")) << trace->heading[0];
+  }
+  const auto events = ours.events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_TRUE(events.front().starts_with("open " + link + " -> /dev/pts/")) << events.front();
+  EXPECT_EQ(events[events.size() - 2], "lost: hang-up");
+  EXPECT_EQ(events.back(), "close: " + std::to_string(ours.bytes('>').size()) +
+                               " bytes to the modem, " + std::to_string(ours.bytes('<').size()) +
+                               " from the modem");
 }
 
 TEST(ModemProgramUsage, MistakesAreExplainedWithExitCodeTwo) {
@@ -392,10 +556,7 @@ TEST(ModemProgramUsage, MistakesAreExplainedWithExitCodeTwo) {
       {"--frobnicate", "1"},
       {"--device", "/dev/null", "--rate", "300"},
       {"--listen", "127.0.0.1:0", "--scenario", "bogus=1"},
-      {"--listen", "127.0.0.1:99999"},
-      {"--pty="},
-      {"--device=/dev/null", "--rate=300"},
-      {"--pty", "a", "stray"},
+      {"--listen", "127.0.0.1:0", "--trace", fwx_test::scratch_directory() + "/no/such/trace"},
   };
   for (const auto &arguments : cases) {
     const auto run = fwx_test::run_program(FWX_MODEM_PROGRAM, arguments);

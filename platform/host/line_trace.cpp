@@ -1,0 +1,143 @@
+#include "platform/host/line_trace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+constexpr size_t kBlock = 64 * 1024;
+// A byte this many byte times or less after the last one's stop bit goes on
+// its burst: up to two idle byte times between them.
+constexpr pc::Picos kBurstSpacing = 3;
+
+// "  12.345678": seconds and microseconds.
+void append_time(std::string &text, pc::Picos at) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%4llu.%06llu",
+                static_cast<unsigned long long>(at / pc::kPicosPerSecond),
+                static_cast<unsigned long long>(at % pc::kPicosPerSecond / 1'000'000));
+  text += stamp;
+}
+
+}  // namespace
+
+std::unique_ptr<LineTrace> LineTrace::create(const std::string &path, const std::string &program,
+                                             const std::string &line, TraceTime time,
+                                             std::string &error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<LineTrace> trace(new LineTrace(fd));
+  trace->text_ = "# " + program + " trace of line " + line + "; times: " +
+                 (time == TraceTime::Emulated ? "emulated seconds (virtual clock)"
+                                              : "wall seconds since " + program +
+                                                    " started (real clock)") +
+                 "\n# > PC to modem, < modem to PC, bit/s, bytes in hex and ASCII; a burst ends"
+                 " after 2 idle byte times\n";
+  return trace;
+}
+
+LineTrace::LineTrace(int fd) : fd_(fd) { text_.reserve(kBlock + 256); }
+
+LineTrace::~LineTrace() {
+  if (fd_ >= 0) close(latest_);
+}
+
+void LineTrace::byte(TraceDirection direction, uint8_t value, uint32_t bit_rate, pc::Picos at) {
+  if (ended_) return;
+  latest_ = std::max(latest_, at);
+  ++(direction == TraceDirection::ToModem ? to_modem_ : from_modem_);
+  const bool goes_on = burst_size_ > 0 && burst_size_ < sizeof burst_ && direction == direction_ &&
+                       bit_rate == burst_rate_ &&
+                       at <= burst_last_ + kBurstSpacing * pc::byte_time(bit_rate);
+  if (!goes_on) {
+    end_burst();
+    direction_ = direction;
+    burst_rate_ = bit_rate;
+    burst_start_ = at;
+  }
+  burst_[burst_size_++] = value;
+  burst_last_ = at;
+}
+
+void LineTrace::end_burst() {
+  if (burst_size_ == 0) return;
+  append_time(text_, burst_start_);
+  char field[16];
+  std::snprintf(field, sizeof field, " %c %6u", char(direction_), unsigned(burst_rate_));
+  text_ += field;
+  static const char kHex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < burst_size_; ++i) {
+    text_ += ' ';
+    text_ += kHex[burst_[i] >> 4];
+    text_ += kHex[burst_[i] & 15];
+  }
+  text_ += "  ";
+  for (size_t i = 0; i < burst_size_; ++i)
+    text_ += burst_[i] >= 0x20 && burst_[i] < 0x7F ? char(burst_[i]) : '.';
+  text_ += '\n';
+  burst_size_ = 0;
+  if (text_.size() >= kBlock) write_out();
+}
+
+void LineTrace::rate(uint32_t bit_rate, pc::Picos at) {
+  if (bit_rate == rate_) return;
+  rate_ = bit_rate;
+  event("rate " + std::to_string(bit_rate), at);
+}
+
+void LineTrace::modem_lines(bool dtr, bool rts, pc::Picos at) {
+  if (dtr == dtr_ && rts == rts_) return;
+  dtr_ = dtr;
+  rts_ = rts;
+  event(std::string("DTR ") + (dtr ? "on" : "off") + ", RTS " + (rts ? "on" : "off"), at);
+}
+
+void LineTrace::event(const std::string &text, pc::Picos at) {
+  if (ended_) return;
+  latest_ = std::max(latest_, at);
+  end_burst();
+  append_time(text_, at);
+  text_ += " * " + text + "\n";
+}
+
+void LineTrace::lost(const std::string &reason, pc::Picos at) {
+  event("lost: " + reason, at);
+  ended_ = true;
+  ended_at_ = at;
+  write_out();
+}
+
+void LineTrace::close(pc::Picos at) {
+  if (fd_ < 0) return;
+  end_burst();
+  // After a loss the clock may have gone on virtually: the line ended then.
+  append_time(text_, ended_ ? ended_at_ : at);
+  text_ += " * close: " + std::to_string(to_modem_) + " bytes to the modem, " +
+           std::to_string(from_modem_) + " from the modem\n";
+  write_out();
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void LineTrace::write_out() {
+  size_t done = 0;
+  while (done < text_.size()) {
+    const ssize_t written = write(fd_, text_.data() + done, text_.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;  // a full disk costs the trace, not the run
+    done += size_t(written);
+  }
+  text_.clear();
+}
+
+}  // namespace host

@@ -1,0 +1,83 @@
+// A trace of the wire, for the user to read or to send along when a modem
+// misbehaves: one line per burst of bytes in one direction, with its time,
+// its rate, its bytes in hex and as ASCII, and one line per event (the line
+// opened, lost or closed, a rate or DTR/RTS change):
+//
+//      12.345678 >  19200 1B 4B 4C 56 44 4C 2B 2B 2B 0D  .KLVDL+++.
+//      12.346719 * rate 9600
+//
+// `>` is from the PC to the modem and `<` from the modem to the PC, on
+// either side of the line. A burst is the bytes of one direction at one rate
+// with no more than two idle byte times between them; it goes on over
+// further lines after 16 bytes. Each line shows when the stop bit of its
+// first byte ended.
+//
+// Written in blocks, so a traced run still keeps up with the line.
+#ifndef FWX_HOST_LINE_TRACE_H
+#define FWX_HOST_LINE_TRACE_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/pc/line.h"
+
+namespace host {
+
+enum class TraceDirection : char { ToModem = '>', FromModem = '<' };
+
+// What the trace's times count.
+enum class TraceTime {
+  Emulated,  // the emulated PC's virtual clock
+  Wall,      // real time since the program started
+};
+
+class LineTrace {
+ public:
+  // Creates (or empties) `path` and writes the heading: who traces which
+  // line, and what the times count. Null with the reason in `error`.
+  static std::unique_ptr<LineTrace> create(const std::string &path, const std::string &program,
+                                           const std::string &line, TraceTime time,
+                                           std::string &error);
+  ~LineTrace();  // closes at the latest time seen, if close() was not called
+  LineTrace(const LineTrace &) = delete;
+  LineTrace &operator=(const LineTrace &) = delete;
+
+  void byte(TraceDirection direction, uint8_t value, uint32_t bit_rate, pc::Picos at);
+  // Each is written when it differs from the last one written.
+  void rate(uint32_t bit_rate, pc::Picos at);
+  void modem_lines(bool dtr, bool rts, pc::Picos at);
+  void event(const std::string &text, pc::Picos at);
+  // The line has ended: written at once; nothing after it reaches a wire,
+  // so only the closing line follows.
+  void lost(const std::string &reason, pc::Picos at);
+  // The closing line, with the bytes traced each way; everything is written.
+  void close(pc::Picos at);
+
+ private:
+  explicit LineTrace(int fd);
+  void end_burst();
+  void write_out();
+
+  int fd_;
+  std::string text_;  // written when it fills a block, and at the end
+  pc::Picos latest_ = 0;
+  bool ended_ = false;
+  pc::Picos ended_at_ = 0;
+
+  // The burst line being gathered.
+  TraceDirection direction_ = TraceDirection::ToModem;
+  uint32_t burst_rate_ = 0;
+  pc::Picos burst_start_ = 0;
+  pc::Picos burst_last_ = 0;
+  uint8_t burst_[16];
+  size_t burst_size_ = 0;
+
+  uint32_t rate_ = 0;  // 0: none written yet
+  int dtr_ = -1, rts_ = -1;
+  uint64_t to_modem_ = 0, from_modem_ = 0;
+};
+
+}  // namespace host
+
+#endif
