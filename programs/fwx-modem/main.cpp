@@ -16,19 +16,22 @@
 #include "platform/host/tcp_socket.h"
 #include "platform/host/wait_readable.h"
 #include "platform/host/wire.h"
+#include "programs/fwx-modem/background.h"
 #include "programs/fwx-modem/pty_link.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: fwx-modem (--pty LINK | --listen HOST:PORT | --device PATH [--rate N])\n"
-    "                 [--scenario LIST]\n"
+    "                 [--scenario LIST] [--background]\n"
     "  --pty LINK          create a pty and make LINK a symlink to it (FWX_LINE=LINK)\n"
     "  --listen HOST:PORT  serve one TCP connection (FWX_LINE=tcp:HOST:PORT); port 0 picks one\n"
     "  --device PATH       serve a serial port\n"
     "  --rate N            the port's speed until fwx's attention arrives (default 57600;\n"
     "                      a real port cannot autobaud: give fwx the same /b=N)\n"
-    "  --scenario LIST     the modem's behaviour, as in FWX_MODEM\n";
+    "  --scenario LIST     the modem's behaviour, as in FWX_MODEM\n"
+    "  --background        return once the line exists and serve from a child process,\n"
+    "                      which ends with its peer, or after 30 s when none came\n";
 
 [[noreturn]] void usage_error(const std::string &message) {
   std::fprintf(stderr, "fwx-modem: %s\n%s", message.c_str(), kUsage);
@@ -43,6 +46,7 @@ const char kUsage[] =
 struct Options {
   std::string pty, listen, device, scenario;
   uint32_t rate = 57600;  // a serial port's speed while it waits for the attention
+  bool background = false;
 };
 
 uint32_t parse_rate(const std::string &text) {
@@ -55,6 +59,10 @@ Options parse_options(int argc, char **argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--background") {
+      options.background = true;
+      continue;
+    }
     std::string rate;
     std::string *value = option == "--rate"       ? &rate
                          : option == "--pty"      ? &options.pty
@@ -76,6 +84,14 @@ Options parse_options(int argc, char **argv) {
 
 // The fastest rate of the line, the spacing of bytes when nothing tells the rate.
 constexpr uint32_t kFastestRate = 115200;
+
+// How long a modem in the background waits for its peer, so that one whose
+// fwx never came does not linger.
+constexpr int kPeerWaitSeconds = 30;
+
+void nobody_came() {
+  std::fprintf(stderr, "fwx-modem: nobody used the line within %d s\n", kPeerWaitSeconds);
+}
 
 pc::Picos monotonic_now() {
   static const auto start = std::chrono::steady_clock::now();
@@ -127,11 +143,13 @@ class PhaseReporter {
   pc::Picos code_ = pc::kNever;
 };
 
-// Serves the modem on the wire until the other side goes away.
+// Serves the modem on the wire until the other side goes away, or, with a
+// `give_up_at`, until then when the other side has not come by then.
 void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::PtyLink *pty,
-           uint32_t attention_rate) {
+           uint32_t attention_rate, pc::Picos give_up_at) {
   WireSink sink(wire);
   PhaseReporter reporter;
+  bool came = false;
   while (!wire.dropped()) {
     const pc::Picos now = monotonic_now();
     // A pty carries the rate the other side set. Elsewhere nothing tells: a
@@ -139,6 +157,16 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     // `attention_rate`, and after that at the rate it expects.
     const uint32_t carried =
         kind == host::WireKind::PtyMaster ? host::serial_device_rate(wire.fd()) : 0;
+    // A waiting peer has set the pty's rate already: its leaving ends the
+    // modem even when it never sent a byte.
+    if (give_up_at != pc::kNever && carried && !came) {
+      came = true;
+      if (pty) pty->other_side_arrived();
+    }
+    if (!came && now >= give_up_at) {
+      nobody_came();
+      break;
+    }
     uint32_t rate = carried;
     if (!rate)
       rate = modem.state() == modem::ModemState::Command ? attention_rate : modem.listen_rate();
@@ -148,6 +176,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     uint8_t byte;
     pc::Picos at;
     while (wire.take(now, byte, at)) {
+      came = true;
       if (pty) pty->other_side_arrived();
       modem.receive(byte, rate, at);
     }
@@ -170,6 +199,9 @@ int main(int argc, char **argv) {
   const modem::ScenarioParse scenario = modem::parse_scenario(options.scenario);
   if (!scenario.ok()) usage_error("--scenario: " + scenario.error);
   signal(SIGPIPE, SIG_IGN);
+  const int ready = options.background ? background::split_off() : -1;
+  const pc::Picos give_up_at =
+      options.background ? monotonic_now() + kPeerWaitSeconds * pc::kPicosPerSecond : pc::kNever;
 
   std::string error;
   std::unique_ptr<host::PtyLink> pty;
@@ -181,6 +213,7 @@ int main(int argc, char **argv) {
     fd = pty->master();
     kind = host::WireKind::PtyMaster;
     std::printf("fwx-modem: %s -> %s\n", options.pty.c_str(), pty->slave_path().c_str());
+    background::announce_ready(ready);
   } else if (!options.listen.empty()) {
     host::HostPort where;
     if (!host::split_host_port(options.listen, where)) usage_error("--listen needs HOST:PORT");
@@ -189,6 +222,11 @@ int main(int argc, char **argv) {
     if (listener < 0) cannot_serve("cannot listen on " + options.listen + ": " + error);
     std::printf("fwx-modem: listening on %s:%s\n", where.host.c_str(), port.c_str());
     std::fflush(stdout);
+    background::announce_ready(ready);
+    if (give_up_at != pc::kNever && !host::wait_readable({listener}, give_up_at - monotonic_now())) {
+      nobody_came();
+      return 1;
+    }
     fd = host::tcp_accept(listener, error);
     close(listener);
     if (fd < 0) cannot_serve("cannot accept a connection: " + error);
@@ -197,13 +235,16 @@ int main(int argc, char **argv) {
     fd = host::serial_device_open(options.device, error);
     if (fd < 0) cannot_serve("cannot open " + options.device + ": " + error);
     std::printf("fwx-modem: serving %s\n", options.device.c_str());
+    background::announce_ready(ready);
   }
   std::fflush(stdout);
 
   modem::Modem modem(scenario.scenario);
   {
     host::Wire wire(fd, kind);
-    serve(modem, wire, kind, pty.get(), options.device.empty() ? kFastestRate : options.rate);
+    // A serial port's peer may stay silent for long; only a pty can tell it came.
+    serve(modem, wire, kind, pty.get(), options.device.empty() ? kFastestRate : options.rate,
+          pty ? give_up_at : pc::kNever);
   }
   const bool verified = modem.flash_matches_modem_code();
   std::printf("flash %s the carried modem code\n", verified ? "holds exactly" : "does not hold");
