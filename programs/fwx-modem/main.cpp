@@ -31,7 +31,8 @@ const char kUsage[] =
     "                      a real port cannot autobaud: give fwx the same /b=N)\n"
     "  --scenario LIST     the modem's behaviour, as in FWX_MODEM\n"
     "  --background        return once the line exists and serve from a child process,\n"
-    "                      which ends with its peer, or after 30 s when none came\n";
+    "                      which ends with its peer (on a pty or TCP also after 30 s\n"
+    "                      when none came)\n";
 
 [[noreturn]] void usage_error(const std::string &message) {
   std::fprintf(stderr, "fwx-modem: %s\n%s", message.c_str(), kUsage);
@@ -143,8 +144,8 @@ class PhaseReporter {
   pc::Picos code_ = pc::kNever;
 };
 
-// Serves the modem on the wire until the other side goes away, or, with a
-// `give_up_at`, until then when the other side has not come by then.
+// Serves the modem on the wire until the other side goes away; one that has
+// not come by `give_up_at` is not waited for any longer.
 void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::PtyLink *pty,
            uint32_t attention_rate, pc::Picos give_up_at) {
   WireSink sink(wire);
@@ -223,7 +224,9 @@ int main(int argc, char **argv) {
     std::printf("fwx-modem: listening on %s:%s\n", where.host.c_str(), port.c_str());
     std::fflush(stdout);
     background::announce_ready(ready);
-    if (give_up_at != pc::kNever && !host::wait_readable({listener}, give_up_at - monotonic_now())) {
+    const pc::Picos now = monotonic_now();
+    if (give_up_at != pc::kNever &&
+        !host::wait_readable({listener}, give_up_at > now ? give_up_at - now : 0)) {
       nobody_came();
       return 1;
     }
