@@ -20,13 +20,14 @@
 #include "platform/host/traced_peer.h"
 #include "platform/host/wait_readable.h"
 #include "platform/host/wire.h"
+#include "programs/fwx-modem/background.h"
 #include "programs/fwx-modem/pty_link.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: fwx-modem (--pty LINK | --listen HOST:PORT | --device PATH [--rate N])\n"
-    "                 [--scenario LIST] [--trace FILE]\n"
+    "                 [--scenario LIST] [--trace FILE] [--background]\n"
     "  --pty LINK          create a pty and make LINK a symlink to it (FWX_LINE=LINK)\n"
     "  --listen HOST:PORT  serve one TCP connection (FWX_LINE=tcp:HOST:PORT); port 0 picks one\n"
     "  --device PATH       serve a serial port\n"
@@ -37,6 +38,9 @@ const char kUsage[] =
     "  --scenario LIST     the modem's behaviour, as in FWX_MODEM\n"
     "  --trace FILE        write a trace of the wire to FILE, as FWX_TRACE does for fwx:\n"
     "                      every byte each way with its time and rate, a line per burst\n"
+    "  --background        return once the line exists and serve from a child process,\n"
+    "                      which ends with its peer (on a pty or TCP also after 30 s\n"
+    "                      when none came)\n"
     "  -h, --help          this text (exit code 3: 0 is kept for a verified flash)\n"
     "Each value may also follow its option after '=', as in --rate=115200.\n";
 
@@ -56,6 +60,7 @@ struct Options {
   std::string pty, listen, device, scenario, trace;
   uint32_t rate = 57600;  // a serial port's speed while it waits for the attention
   uint32_t fixed_rate = 0;  // --listen --rate: the line's only rate; 0 when it has none
+  bool background = false;
 };
 
 uint32_t parse_rate(const std::string &text) {
@@ -72,6 +77,7 @@ Options parse_options(int argc, char **argv) {
     kRate = 'r',
     kScenario = 's',
     kTrace = 't',
+    kBackground = 'b',
     kHelp = 'h'
   };
   const option long_options[] = {
@@ -81,6 +87,7 @@ Options parse_options(int argc, char **argv) {
       {"rate", required_argument, nullptr, kRate},
       {"scenario", required_argument, nullptr, kScenario},
       {"trace", required_argument, nullptr, kTrace},
+      {"background", no_argument, nullptr, kBackground},
       {"help", no_argument, nullptr, kHelp},
       {nullptr, 0, nullptr, 0},
   };
@@ -96,6 +103,10 @@ Options parse_options(int argc, char **argv) {
     if (found == kHelp) {
       std::fputs(kUsage, stdout);
       std::exit(kHelpExitCode);
+    }
+    if (found == kBackground) {
+      options.background = true;
+      continue;
     }
     // An empty scenario is the healthy modem; every other value must say something.
     if (!*optarg && found != kScenario) usage_error(option + " needs a value");
@@ -120,6 +131,14 @@ Options parse_options(int argc, char **argv) {
 
 // The fastest rate of the line, the spacing of bytes when nothing tells the rate.
 constexpr uint32_t kFastestRate = 115200;
+
+// How long a modem in the background waits for its peer, so that one whose
+// fwx never came does not linger.
+constexpr int kPeerWaitSeconds = 30;
+
+void nobody_came() {
+  std::fprintf(stderr, "fwx-modem: nobody used the line within %d s\n", kPeerWaitSeconds);
+}
 
 pc::Picos monotonic_now() {
   static const auto start = std::chrono::steady_clock::now();
@@ -174,13 +193,16 @@ class PhaseReporter {
   pc::Picos code_ = pc::kNever;
 };
 
-// Serves the modem on the wire until the other side goes away.
+// Serves the modem on the wire until the other side goes away; one that has
+// not come by `give_up_at` is not waited for any longer.
 void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::PtyLink *pty,
-           uint32_t attention_rate, uint32_t fixed_rate, host::LineTrace *trace) {
+           uint32_t attention_rate, uint32_t fixed_rate, host::LineTrace *trace,
+           pc::Picos give_up_at) {
   std::optional<host::TracedPeer> traced;
   pc::Peer &line = trace ? traced.emplace(modem, *trace) : static_cast<pc::Peer &>(modem);
   WireSink sink(wire);
   PhaseReporter reporter;
+  bool came = false;
   while (!wire.dropped()) {
     const pc::Picos now = monotonic_now();
     // A fixed-rate line carries its one rate, a pty the rate the other side
@@ -190,6 +212,16 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     const uint32_t carried = fixed_rate                              ? fixed_rate
                              : kind == host::WireKind::PtyMaster ? host::serial_device_rate(wire.fd())
                                                                  : 0;
+    // A waiting peer has set the pty's rate already: its leaving ends the
+    // modem even when it never sent a byte.
+    if (give_up_at != pc::kNever && carried && !came) {
+      came = true;
+      if (pty) pty->other_side_arrived();
+    }
+    if (!came && now >= give_up_at) {
+      nobody_came();
+      break;
+    }
     uint32_t rate = carried;
     if (!rate)
       rate = modem.state() == modem::ModemState::Command ? attention_rate : modem.listen_rate();
@@ -200,6 +232,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     uint8_t byte;
     pc::Picos at;
     while (wire.take(now, byte, at)) {
+      came = true;
       if (pty) pty->other_side_arrived();
       line.receive(byte, rate, at);
     }
@@ -224,7 +257,10 @@ int main(int argc, char **argv) {
   const modem::ScenarioParse scenario = modem::parse_scenario(options.scenario);
   if (!scenario.ok()) usage_error("--scenario: " + scenario.error);
   signal(SIGPIPE, SIG_IGN);
-  monotonic_now();  // the trace's times count from here
+  monotonic_now();  // the trace's times and the wait for a peer count from here
+  const int ready = options.background ? background::split_off() : -1;
+  const pc::Picos give_up_at =
+      options.background ? monotonic_now() + kPeerWaitSeconds * pc::kPicosPerSecond : pc::kNever;
 
   std::string error;
   // Opened before the line exists, so nothing goes over it untraced.
@@ -248,6 +284,7 @@ int main(int argc, char **argv) {
     kind = host::WireKind::PtyMaster;
     std::printf("fwx-modem: %s -> %s\n", options.pty.c_str(), pty->slave_path().c_str());
     opened = options.pty + " -> " + pty->slave_path();
+    background::announce_ready(ready);
   } else if (!options.listen.empty()) {
     host::HostPort where;
     if (!host::split_host_port(options.listen, where)) usage_error("--listen needs HOST:PORT");
@@ -256,6 +293,13 @@ int main(int argc, char **argv) {
     if (listener < 0) cannot_serve("cannot listen on " + options.listen + ": " + error);
     std::printf("fwx-modem: listening on %s:%s\n", where.host.c_str(), port.c_str());
     std::fflush(stdout);
+    background::announce_ready(ready);
+    const pc::Picos now = monotonic_now();
+    if (give_up_at != pc::kNever &&
+        !host::wait_readable({listener}, give_up_at > now ? give_up_at - now : 0)) {
+      nobody_came();
+      return 1;
+    }
     fd = host::tcp_accept(listener, error);
     close(listener);
     if (fd < 0) cannot_serve("cannot accept a connection: " + error);
@@ -266,6 +310,7 @@ int main(int argc, char **argv) {
     if (fd < 0) cannot_serve("cannot open " + options.device + ": " + error);
     std::printf("fwx-modem: serving %s\n", options.device.c_str());
     opened = options.device;
+    background::announce_ready(ready);
   }
   std::fflush(stdout);
 
@@ -273,8 +318,9 @@ int main(int argc, char **argv) {
   if (trace) trace->event("open " + opened, monotonic_now());
   {
     host::Wire wire(fd, kind);
+    // A serial port's peer may stay silent for long; only a pty can tell it came.
     serve(modem, wire, kind, pty.get(), options.device.empty() ? kFastestRate : options.rate,
-          options.fixed_rate, trace.get());
+          options.fixed_rate, trace.get(), pty ? give_up_at : pc::kNever);
   }
   if (trace) trace->close(monotonic_now());
   const bool verified = modem.flash_matches_modem_code();
