@@ -49,8 +49,19 @@ std::vector<uint8_t> FaultyLine::pass(Toward toward, uint8_t byte, uint32_t bit_
   return out;
 }
 
+bool FaultyLine::untouched(Toward toward, pc::Picos at) {
+  Side &s = sides_[toward == Toward::Modem ? 0 : 1];
+  if (at < s.silent_until || s.faults.count(s.sent) != 0) return false;
+  ++s.sent;
+  return true;
+}
+
 void FaultyLine::receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) {
   last_pc_byte_ = at;
+  if (untouched(Toward::Modem, at)) {
+    modem_.receive(byte, bit_rate, at);
+    return;
+  }
   for (uint8_t b : pass(Toward::Modem, byte, bit_rate, at)) modem_.receive(b, bit_rate, at);
 }
 
@@ -63,6 +74,10 @@ void FaultyLine::advance(pc::Picos now, pc::LineSink &sink) {
 
 // Back to back on the PC's side: an added byte follows the one before it.
 void FaultyLine::arrive(uint8_t byte, uint32_t rate, pc::Picos at) {
+  if (untouched(Toward::Pc, at)) {
+    to_pc_.add(&byte, 1, rate, at - pc::byte_time(rate));
+    return;
+  }
   const std::vector<uint8_t> out = pass(Toward::Pc, byte, rate, at);
   to_pc_.add(out.data(), out.size(), rate, at - pc::byte_time(rate));
 }

@@ -54,7 +54,10 @@ class FaultyLine final : public pc::Peer, private pc::LineSink {
     pc::Picos silent_until = 0;
   };
   const Side &side(Toward toward) const { return sides_[toward == Toward::Modem ? 0 : 1]; }
-  // The bytes that go on for one byte sent, at most two.
+  // True, and the byte counted, when no fault touches it (the common case,
+  // kept free of allocation).
+  bool untouched(Toward toward, pc::Picos at);
+  // The bytes that go on for one byte sent.
   std::vector<uint8_t> pass(Toward toward, uint8_t byte, uint32_t bit_rate, pc::Picos at);
   void arrive(uint8_t byte, uint32_t rate, pc::Picos at) override;
 

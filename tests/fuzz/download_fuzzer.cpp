@@ -1,0 +1,62 @@
+// The whole download against the simulated modem behind a line the input
+// perturbs. The first byte chooses the bit rate; then each 5 bytes are one
+// fault: kind and direction, a 24-bit position (folded onto the bytes a clean
+// download sends that way) and a value. The run must end, and report success
+// only when the modem's flash holds the carried code and the modem itself
+// gave its verdict after the PC's last byte.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "run/status.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/faulty_line.h"
+
+namespace {
+
+using fwx_test::FaultKind;
+using fwx_test::LineFault;
+using fwx_test::Toward;
+
+const uint32_t kRates[] = {9600, 19200, 57600, 115200};
+const size_t kFaultBytes = 5;
+const size_t kMaxFaults = 8;
+// A whole download takes under a minute of emulated time; ten is a hang.
+const pc::Picos kLongest = 600 * pc::kPicosPerSecond;
+
+uint64_t clean_to_modem = 1, clean_to_pc = 1;
+
+LineFault decode(const uint8_t *b) {
+  LineFault f;
+  f.kind = FaultKind(b[0] % 5);
+  f.toward = f.kind == FaultKind::Stray || (b[0] & 0x80) ? Toward::Pc : Toward::Modem;
+  const uint64_t position = b[1] | uint64_t(b[2]) << 8 | uint64_t(b[3]) << 16;
+  const bool on_pc_bytes = f.toward == Toward::Modem || f.kind == FaultKind::Stray;
+  // A few past the end on the modem's side: bytes a fault made it add.
+  f.position = on_pc_bytes ? position % clean_to_modem : position % (clean_to_pc + 4);
+  f.value = b[4];
+  return f;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fwx_fuzz::set_up_process();
+  const fwx_test::FaultedDownload clean = fwx_test::faulted_download({}, {});
+  fwx_fuzz::check(clean.status == DOWNLOAD_OK && clean.verified, "a clean download failed");
+  clean_to_modem = clean.sent_to_modem;
+  clean_to_pc = clean.sent_to_pc;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const uint32_t rate = size > 0 ? kRates[data[0] % 4] : 57600;
+  std::vector<LineFault> faults;
+  for (size_t at = 1; at + kFaultBytes <= size && faults.size() < kMaxFaults; at += kFaultBytes)
+    faults.push_back(decode(data + at));
+
+  const fwx_test::FaultedDownload run = fwx_test::faulted_download({}, faults, rate);
+  fwx_fuzz::check(run.status != DOWNLOAD_OK || run.verified, "success without the modem's verdict");
+  fwx_fuzz::check(run.took < kLongest, "the download did not end");
+  return 0;
+}
