@@ -28,11 +28,6 @@ const size_t kMaxArguments = 8;
 // The run ends the process; here it ends the input.
 [[noreturn]] void process_exit(int code) { throw ProcessExit{code & 0xFF}; }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fwx_fuzz::set_up_process();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<std::string> arguments(1);
   for (size_t i = 0; i < size; ++i) {

@@ -58,11 +58,6 @@ class CommandPeer final : public pc::Peer {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fwx_fuzz::set_up_process();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
   const Manner manner = Manner(data[0] % uint8_t(Manner::Count));

@@ -21,42 +21,40 @@ using fwx_test::Toward;
 const uint32_t kRates[] = {9600, 19200, 57600, 115200};
 const size_t kFaultBytes = 5;
 const size_t kMaxFaults = 8;
-// A whole download takes under a minute of emulated time; ten is a hang.
-const pc::Picos kLongest = 600 * pc::kPicosPerSecond;
+// Bytes a clean download sends each way, where the positions fold onto.
+struct CleanCounts {
+  uint64_t to_modem, to_pc;
+};
 
-uint64_t clean_to_modem = 1, clean_to_pc = 1;
+CleanCounts clean_counts() {
+  const fwx_test::FaultedDownload clean = fwx_test::faulted_download({}, {});
+  fwx_fuzz::check(clean.status == DOWNLOAD_OK && clean.verified, "a clean download failed");
+  return {clean.sent_to_modem, clean.sent_to_pc};
+}
 
-LineFault decode(const uint8_t *b) {
+LineFault decode(const uint8_t *b, const CleanCounts &clean) {
   LineFault f;
   f.kind = FaultKind(b[0] % 5);
   f.toward = f.kind == FaultKind::Stray || (b[0] & 0x80) ? Toward::Pc : Toward::Modem;
   const uint64_t position = b[1] | uint64_t(b[2]) << 8 | uint64_t(b[3]) << 16;
   const bool on_pc_bytes = f.toward == Toward::Modem || f.kind == FaultKind::Stray;
   // A few past the end on the modem's side: bytes a fault made it add.
-  f.position = on_pc_bytes ? position % clean_to_modem : position % (clean_to_pc + 4);
+  f.position = on_pc_bytes ? position % clean.to_modem : position % (clean.to_pc + 4);
   f.value = b[4];
   return f;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fwx_fuzz::set_up_process();
-  const fwx_test::FaultedDownload clean = fwx_test::faulted_download({}, {});
-  fwx_fuzz::check(clean.status == DOWNLOAD_OK && clean.verified, "a clean download failed");
-  clean_to_modem = clean.sent_to_modem;
-  clean_to_pc = clean.sent_to_pc;
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static const CleanCounts clean = clean_counts();
   const uint32_t rate = size > 0 ? kRates[data[0] % 4] : 57600;
   std::vector<LineFault> faults;
   for (size_t at = 1; at + kFaultBytes <= size && faults.size() < kMaxFaults; at += kFaultBytes)
-    faults.push_back(decode(data + at));
+    faults.push_back(decode(data + at, clean));
 
   const fwx_test::FaultedDownload run = fwx_test::faulted_download({}, faults, rate);
   fwx_fuzz::check(run.status != DOWNLOAD_OK || run.verified, "success without the modem's verdict");
-  fwx_fuzz::check(run.took < kLongest, "the download did not end");
+  fwx_fuzz::check(run.took < fwx_test::kLongestDownload, "the download did not end");
   return 0;
 }

@@ -11,9 +11,11 @@ if [ "$1" = run ]; then
   target=$2 minutes=$3
   shift 3
   [ -x "build-fuzz/$target" ] || { echo "fuzz.sh: build-fuzz/$target not built: run tests/fuzz/fuzz.sh first" >&2; exit 2; }
-  mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
-  exec "build-fuzz/$target" -max_total_time=$((minutes * 60)) -timeout=30 -fork=1 -ignore_crashes=1 \
-    -ignore_timeouts=1 -artifact_prefix="build-fuzz/findings/$target/" "$@" "build-fuzz/corpus/$target"
+  # Absolute: a target works in a scratch directory of its own.
+  out=$PWD/build-fuzz
+  mkdir -p "$out/corpus/$target" "$out/findings/$target"
+  exec "$out/$target" -max_total_time=$((minutes * 60)) -timeout=30 -fork=1 -ignore_crashes=1 \
+    -ignore_timeouts=1 -artifact_prefix="$out/findings/$target/" "$@" "$out/corpus/$target"
 fi
 cxx=$(command -v clang++-14 || command -v clang++) || {
   echo "fuzz.sh: no clang++: the fuzzers need clang and its libFuzzer (Debian: clang-14 libclang-rt-14-dev)" >&2

@@ -1,5 +1,6 @@
 // What every fuzz target needs: the core's own output out of the way, a
-// directory of its own, and a check that stops the run with a reason.
+// directory of its own, and a check that stops the run with a reason. Each
+// target is one file, which includes this once.
 #ifndef FWX_TESTS_FUZZ_FUZZ_SUPPORT_H
 #define FWX_TESTS_FUZZ_FUZZ_SUPPORT_H
 
@@ -24,6 +25,11 @@ inline void set_up_process() {
   close(null);
   std::string pattern = (std::filesystem::temp_directory_path() / "fwx-fuzz-XXXXXX").string();
   if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) std::abort();
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  set_up_process();
+  return 0;
 }
 
 // A finding: the reason on standard error, then the crash libFuzzer keeps the input of.

@@ -14,9 +14,6 @@
 
 namespace {
 
-// A whole download takes under a minute of emulated time; ten is a hang.
-const pc::Picos kLongest = 600 * pc::kPicosPerSecond;
-
 void records(const uint8_t *data, size_t size) {
   static modem::MemoryImage memory;
   modem::RecordParser parser;
@@ -37,15 +34,10 @@ void scenario(const uint8_t *data, size_t size) {
       modem::parse_scenario(std::string_view(reinterpret_cast<const char *>(data), size));
   if (!parsed.ok()) return;
   const fwx_test::FaultedDownload run = fwx_test::faulted_download(parsed.scenario, {});
-  fwx_fuzz::check(run.took < kLongest, "the download did not end");
+  fwx_fuzz::check(run.took < fwx_test::kLongestDownload, "the download did not end");
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fwx_fuzz::set_up_process();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;

@@ -57,8 +57,6 @@ TEST(FaultSoak, NoSuccessWithoutTheModemsVerdictAndEveryRunEnds) {
   ASSERT_EQ(clean.status, DOWNLOAD_OK);
   ASSERT_TRUE(clean.verified);
 
-  // A whole download takes under a minute of emulated time; ten is a hang.
-  const pc::Picos kLongest = 600 * pc::kPicosPerSecond;
   const uint32_t kRates[] = {19200, 57600, 115200};
   Prng prng(20261224);
   std::map<int, int> outcomes;
@@ -71,7 +69,7 @@ TEST(FaultSoak, NoSuccessWithoutTheModemsVerdictAndEveryRunEnds) {
     testing::internal::GetCapturedStdout();
     ++outcomes[r.status];
     EXPECT_TRUE(r.status != DOWNLOAD_OK || r.verified) << "run " << run << ", " << describe(faults, rate);
-    EXPECT_LT(r.took, kLongest) << "run " << run << ", " << describe(faults, rate);
+    EXPECT_LT(r.took, fwx_test::kLongestDownload) << "run " << run << ", " << describe(faults, rate);
   }
   // The line must have let some runs through and stopped others.
   EXPECT_GT(outcomes[DOWNLOAD_OK], 0);

@@ -77,6 +77,9 @@ struct FaultedDownload {
   uint64_t sent_to_pc;
 };
 
+// A whole download takes under a minute of emulated time; ten is a hang.
+constexpr pc::Picos kLongestDownload = 600 * pc::kPicosPerSecond;
+
 // The modem, not the line, said the whole image is in its flash and right.
 bool modem_verified(const modem::Modem &modem, const FaultyLine &line);
 
