@@ -29,6 +29,7 @@ const size_t kMaxArguments = 8;
 [[noreturn]] void process_exit(int code) { throw ProcessExit{code & 0xFF}; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const fwx_fuzz::InScratchDirectory scratch;
   std::vector<std::string> arguments(1);
   for (size_t i = 0; i < size; ++i) {
     if (data[i] != 0) {

@@ -60,6 +60,7 @@ class CommandPeer final : public pc::Peer {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
+  const fwx_fuzz::InScratchDirectory scratch;
   const Manner manner = Manner(data[0] % uint8_t(Manner::Count));
   const size_t file_size = size - 1;
   std::ofstream("klv.cfg", std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data + 1),

@@ -34,7 +34,7 @@ CleanCounts clean_counts() {
 
 LineFault decode(const uint8_t *b, const CleanCounts &clean) {
   LineFault f;
-  f.kind = FaultKind(b[0] % 5);
+  f.kind = FaultKind((b[0] & 0x7F) % 5);  // the top bit: toward the PC
   f.toward = f.kind == FaultKind::Stray || (b[0] & 0x80) ? Toward::Pc : Toward::Modem;
   const uint64_t position = b[1] | uint64_t(b[2]) << 8 | uint64_t(b[3]) << 16;
   const bool on_pc_bytes = f.toward == Toward::Modem || f.kind == FaultKind::Stray;

@@ -15,22 +15,39 @@
 
 namespace fwx_fuzz {
 
-// Standard output goes nowhere (libFuzzer reports on standard error), and
-// the run works in a fresh empty directory, where no klv.cfg lies unless the
-// target writes one.
-inline void set_up_process() {
+// Standard output goes nowhere: libFuzzer reports on standard error.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   std::fflush(stdout);
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, STDOUT_FILENO);
   close(null);
-  std::string pattern = (std::filesystem::temp_directory_path() / "fwx-fuzz-XXXXXX").string();
-  if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) std::abort();
-}
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  set_up_process();
   return 0;
 }
+
+// For one input, the process's own empty directory, where no klv.cfg lies
+// unless the target writes one; libFuzzer's own paths stay as they were.
+class InScratchDirectory {
+ public:
+  InScratchDirectory() : home_(std::filesystem::current_path()) { std::filesystem::current_path(path()); }
+  ~InScratchDirectory() { std::filesystem::current_path(home_); }
+  InScratchDirectory(const InScratchDirectory &) = delete;
+  InScratchDirectory &operator=(const InScratchDirectory &) = delete;
+
+ private:
+  // Made on first use, removed when the process ends normally.
+  struct Made {
+    std::string path = (std::filesystem::temp_directory_path() / "fwx-fuzz-XXXXXX").string();
+    Made() {
+      if (!mkdtemp(path.data())) std::abort();
+    }
+    ~Made() { std::filesystem::remove_all(path); }
+  };
+  static const std::string &path() {
+    static const Made made;
+    return made.path;
+  }
+  std::filesystem::path home_;
+};
 
 // A finding: the reason on standard error, then the crash libFuzzer keeps the input of.
 inline void check(bool holds, const char *what) {
