@@ -37,9 +37,8 @@ LineFault decode(const uint8_t *b, const CleanCounts &clean) {
   f.kind = FaultKind((b[0] & 0x7F) % 5);  // the top bit: toward the PC
   f.toward = f.kind == FaultKind::Stray || (b[0] & 0x80) ? Toward::Pc : Toward::Modem;
   const uint64_t position = b[1] | uint64_t(b[2]) << 8 | uint64_t(b[3]) << 16;
-  const bool on_pc_bytes = f.toward == Toward::Modem || f.kind == FaultKind::Stray;
   // A few past the end on the modem's side: bytes a fault made it add.
-  f.position = on_pc_bytes ? position % clean.to_modem : position % (clean.to_pc + 4);
+  f.position = f.on_pc_bytes() ? position % clean.to_modem : position % (clean.to_pc + 4);
   f.value = b[4];
   return f;
 }

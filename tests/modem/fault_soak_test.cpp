@@ -32,8 +32,7 @@ std::vector<LineFault> draw_faults(Prng &prng, uint64_t to_modem, uint64_t to_pc
   for (LineFault &f : faults) {
     f.kind = FaultKind(prng.below(5));
     f.toward = f.kind == FaultKind::Stray || prng.below(2) ? Toward::Pc : Toward::Modem;
-    const bool on_pc_bytes = f.toward == Toward::Modem || f.kind == FaultKind::Stray;
-    if (!on_pc_bytes) {
+    if (!f.on_pc_bytes()) {
       f.position = at_the_end ? to_pc - 1 : prng.below(uint32_t(to_pc + 4));
     } else {
       f.position = at_the_end ? to_modem - 1 - prng.below(16) : prng.below(uint32_t(to_modem));

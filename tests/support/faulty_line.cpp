@@ -14,10 +14,7 @@
 namespace fwx_test {
 
 FaultyLine::FaultyLine(modem::Modem &modem, const std::vector<LineFault> &faults) : modem_(modem) {
-  for (const LineFault &fault : faults) {
-    const bool on_pc_bytes = fault.toward == Toward::Modem || fault.kind == FaultKind::Stray;
-    sides_[on_pc_bytes ? 0 : 1].faults.emplace(fault.position, fault);
-  }
+  for (const LineFault &fault : faults) sides_[fault.on_pc_bytes() ? 0 : 1].faults.emplace(fault.position, fault);
 }
 
 std::vector<uint8_t> FaultyLine::pass(Toward toward, uint8_t byte, uint32_t bit_rate, pc::Picos at) {

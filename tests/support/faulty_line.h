@@ -32,6 +32,9 @@ struct LineFault {
   FaultKind kind;
   uint64_t position;  // index of the byte among those sent that way, from 0
   uint8_t value;
+
+  // Whether `position` counts the PC's bytes (else the modem's).
+  bool on_pc_bytes() const { return toward == Toward::Modem || kind == FaultKind::Stray; }
 };
 
 class FaultyLine final : public pc::Peer, private pc::LineSink {
