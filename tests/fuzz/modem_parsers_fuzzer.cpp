@@ -1,6 +1,7 @@
 // The simulated modem's own parsers on arbitrary input (the first byte
 // chooses): the record parser, the command interpreter, and the scenario
 // text, whose accepted scenarios then play a whole download.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -34,7 +35,9 @@ void scenario(const uint8_t *data, size_t size) {
       modem::parse_scenario(std::string_view(reinterpret_cast<const char *>(data), size));
   if (!parsed.ok()) return;
   const fwx_test::FaultedDownload run = fwx_test::faulted_download(parsed.scenario, {});
-  fwx_fuzz::check(run.took < fwx_test::kLongestDownload, "the download did not end");
+  // A modem that takes its bytes `pace` times slower may take that much longer.
+  const double pace = std::max({1.0, parsed.scenario.loader.pace, parsed.scenario.code.pace});
+  fwx_fuzz::check(double(run.took) < double(fwx_test::kLongestDownload) * pace, "the download did not end");
 }
 
 }  // namespace
