@@ -1,5 +1,6 @@
 // Many downloads over a noisy line: how often each outcome comes, and above
-// all whether a run ever reports success while the modem's flash is wrong.
+// all whether a run ever reports success that the modem did not verify (its
+// flash wrong, or no verdict 20 of its own after the PC's last byte).
 // Usage: bench_noise_soak [DOWNLOADS_PER_LEVEL [PPM...]]
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@ struct Line {
   int seed;
   int status;
   int flash_matches;
+  int verified;
   unsigned long long code_bytes;
   int verdict;  // -1: none sent
 };
@@ -35,8 +37,8 @@ void work(int worker, int downloads, const std::vector<uint32_t> &levels, int ou
       if (!parse.ok()) _exit(2);
       const bench::DownloadResult r = bench::virtual_download(parse.scenario, 57600);
       const int verdict = r.code.verdict ? int(*r.code.verdict) : -1;
-      dprintf(out, "%u %d %d %d %llu %d\n", ppm, seed + 1, int(r.status), r.flash_matches ? 1 : 0,
-              (unsigned long long)r.code.image_bytes, verdict);
+      dprintf(out, "%u %d %d %d %d %llu %d\n", ppm, seed + 1, int(r.status), r.flash_matches ? 1 : 0,
+              r.verified ? 1 : 0, (unsigned long long)r.code.image_bytes, verdict);
     }
   }
   _exit(0);
@@ -66,15 +68,15 @@ int main(int argc, char **argv) {
   }
 
   std::map<uint32_t, std::map<int, int>> by_code;
-  std::map<uint32_t, int> wrong_flash_successes;
+  std::map<uint32_t, int> unverified_successes;
   std::vector<Line> suspicious;
   for (FILE *f : results) {
     Line l;
-    while (std::fscanf(f, "%u %d %d %d %llu %d", &l.ppm, &l.seed, &l.status, &l.flash_matches, &l.code_bytes,
-                       &l.verdict) == 6) {
+    while (std::fscanf(f, "%u %d %d %d %d %llu %d", &l.ppm, &l.seed, &l.status, &l.flash_matches, &l.verified,
+                       &l.code_bytes, &l.verdict) == 7) {
       ++by_code[l.ppm][l.status];
-      if (l.status == 20 && !l.flash_matches) {
-        ++wrong_flash_successes[l.ppm];
+      if (l.status == 20 && !l.verified) {
+        ++unverified_successes[l.ppm];
         suspicious.push_back(l);
       }
     }
@@ -92,11 +94,11 @@ int main(int argc, char **argv) {
         std::printf("%d:%d  ", code, count);
       }
     }
-    std::printf("| success with wrong flash %d\n", wrong_flash_successes[ppm]);
+    std::printf("| success not verified %d\n", unverified_successes[ppm]);
   }
   for (const Line &l : suspicious) {
-    std::printf("  wrong flash: noise %u seed %d, modem took %llu code bytes, its verdict %d\n", l.ppm, l.seed,
-                l.code_bytes, l.verdict);
+    std::printf("  not verified: noise %u seed %d, flash %s, modem took %llu code bytes, its verdict %d\n", l.ppm,
+                l.seed, l.flash_matches ? "right" : "wrong", l.code_bytes, l.verdict);
   }
   return 0;
 }

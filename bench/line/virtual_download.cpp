@@ -8,25 +8,11 @@
 #include <optional>
 
 #include "platform/host/traced_peer.h"
-#include "platform/pc/machine.h"
-#include "run/settings.h"
-#include "run/status.h"
-#include "serial/rings.h"
-#include "serial/tick_timers.h"
-#include "serial/uart.h"
-#include "tests/support/core_state.h"
-#include "tests/support/download_chain.h"
+#include "tests/support/faulty_line.h"
 
 namespace bench {
 
 namespace {
-
-void reset_core(uint32_t bit_rate) {
-  fwx_test::reset_core_state();
-  PortSettings.rate_hundreds = int16_t(bit_rate / 100);
-  PortSettings.divisor = uint8_t(115200 / bit_rate);
-  RunFlags.verbose = 0;
-}
 
 // The program's own lines go nowhere while the figures are being made.
 class SilentStdout {
@@ -54,26 +40,13 @@ DownloadResult virtual_download(const modem::Scenario &scenario, uint32_t bit_ra
                                 host::LineTrace *trace) {
   SilentStdout silent;
   const auto start = std::chrono::steady_clock::now();
-  pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Virtual);
-  modem::Modem modem(scenario);
   std::optional<host::TracedPeer> traced;
-  if (trace) {
-    machine.attach_line(&traced.emplace(modem, *trace));
-  } else {
-    machine.attach_line(&modem);
-  }
-  reset_core(bit_rate);
-
-  serial_open();
-  IdleTicks = 12;
-  while (IdleTicks != 0) wait_pass();
-  fwx_test::run_download_chain();
-  serial_close();
-  machine.attach_line(nullptr);
-  if (trace) trace->close(machine.now());
-
+  fwx_test::LineWrapper wrap;
+  if (trace) wrap = [&](pc::Peer &line) -> pc::Peer & { return traced.emplace(line, *trace); };
+  const fwx_test::FaultedDownload run = fwx_test::faulted_download(scenario, {}, bit_rate, wrap);
+  if (trace) trace->close(run.took);
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  return {run_status, modem.flash_matches_modem_code(), modem.stats(modem::Phase::Code), wall.count()};
+  return {run.status, run.flash_matches, run.verified, run.code, wall.count()};
 }
 
 }  // namespace bench

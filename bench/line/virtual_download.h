@@ -13,6 +13,7 @@ namespace bench {
 struct DownloadResult {
   int16_t status;       // run_status when the chain ended
   bool flash_matches;   // the modem's flash holds exactly the modem code
+  bool verified;        // and the modem's own verdict 20 came after the PC's last byte
   modem::PhaseStats code;
   double wall_seconds;  // from boot to the end of the last phase
 };
