@@ -66,6 +66,15 @@ bool drain_wait(uint16_t *ended, bool until_on_line) {
   }
 }
 
+// The modem's verdict is 20 or an error code of its own. A byte that reads as
+// one of this program's command-line, progress or phase statuses is no
+// verdict, and must not end the run with that status's text.
+StatusCode verdict_from_byte(uint8_t byte) {
+  const StatusCode code = status_from_byte(byte);
+  if (code == DOWNLOAD_OK || is_modem_error(byte)) return code;
+  return code >= ABORTED_BY_USER && code <= CODE_CORRUPTED ? UNEXPECTED_REPLY : code;
+}
+
 // Takes the stream's result and, after a complete image, the modem's verdict.
 int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
   run_status = StatusCode(streamed);
@@ -75,7 +84,7 @@ int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
   if (RunFlags.verbose) out_line(crc_line);
   TimeoutTicks = VerdictTicks;
   uint8_t verdict;
-  if (get_byte_before_timeout(&verdict)) run_status = status_from_byte(verdict);
+  if (get_byte_before_timeout(&verdict)) run_status = verdict_from_byte(verdict);
   // A verdict taken in the tick that ended the wait came too late.
   if (TimeoutTicks == 0) run_status = NOT_RESPONDING;
   return run_status == DOWNLOAD_OK ? 1 : 0;

@@ -123,6 +123,12 @@ const Row kQuietRows[] = {
     {"loader.error=20@6186", L + kUnknown, 32},
     {"code.error=27@325003", L + W + L + error(27, "Modem reports block erase error"), 27},
     {"code.verdict=231", L + W + L + kUnknown, 231},
+    // a verdict is 20 or the modem's error code: never a progress or phase text
+    {"code.verdict=3", L + W + L + kUnknown, 32},
+    {"code.verdict=22", L + W + L + kUnknown, 32},
+    {"loader.verdict=14", L + kUnknown, 32},
+    {"loader.verdict=1", L + kUnknown, 32},
+    {"code.verdict=30", L + W + L + kUnknown, 32},
     // a verdict of 0 must not read as success to a batch file
     {"code.verdict=0", L + W + L + kUnknown, 31},
     {"code.verdict=none", L + W + L + error(13, "Modem not responding"), 13},

@@ -150,6 +150,8 @@ const VerdictRow kVerdictRows[] = {
     {"verdict 25", {{{25}, R}}, {}, 0, BAD_CRC, true},
     {"verdict 0xE7", {{{0xE7}, R}}, {}, 0, StatusCode(-25), true},
     {"verdict 0", {{{0}, R}}, {}, 0, StatusCode(0), true},
+    {"verdict 22 reads as progress", {{{22}, R}}, {}, 0, UNEXPECTED_REPLY, true},
+    {"verdict 3 reads as OK", {{{3}, R}}, {}, 0, UNEXPECTED_REPLY, true},
     {"no verdict", {}, {}, 0, NOT_RESPONDING, true, 108},
     {"verdict after 108 ticks", {{{20}, R, 110 * kTickTime}}, {}, 0, NOT_RESPONDING, true, 108},
     {"flow control then verdict", {{{XOFF}, R}, {{XON}, R, 20 * kTickTime}, {{20}, R}}, {}, 1, DOWNLOAD_OK, true},
