@@ -1,6 +1,5 @@
 // fwx against fwx-modem on real lines (a pty and TCP on 127.0.0.1) on the
 // real clock, and lines that cannot be opened.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -21,6 +20,8 @@
 #include <vector>
 
 #include "tests/host/line_programs.h"
+#include "tests/support/loopback.h"
+#include "tests/support/pty.h"
 #include "tests/support/run_program.h"
 #include "tests/support/trace_file.h"
 
@@ -38,11 +39,10 @@ class NullModemCable {
  public:
   NullModemCable() {
     for (End &end : ends_) {
-      end.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      EXPECT_GE(end.master, 0);
-      grantpt(end.master);
-      unlockpt(end.master);
-      end.path = ptsname(end.master);
+      const fwx_test::PtyEnds pty = fwx_test::open_pty();
+      EXPECT_GE(pty.master, 0);
+      end.master = pty.master;
+      end.path = pty.path;
       // Held open so the master does not read as hung up before a program opens it.
       end.held = open(end.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
       termios raw{};
@@ -118,12 +118,8 @@ class RecordingRelay {
  private:
   void carry(int peer_port) {
     const int fwx = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    const int peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(peer_port));
-    if (connect(peer, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) return;
+    const int peer = fwx_test::loopback_connect(peer_port);
+    if (peer < 0) return;
     for (bool open = true; open;) {
       pollfd readable[2] = {{fwx, POLLIN, 0}, {peer, POLLIN, 0}};
       if (poll(readable, 2, 30000) <= 0) break;
@@ -268,11 +264,6 @@ termios settings_of(const std::string &device) {
   return settings;
 }
 
-bool same_settings(const termios &a, const termios &b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
 // A second fwx on the device stops before it sends anything; the device is
 // left as it was found however the first one ends.
 TEST(RealLine, ADeviceIsOursAloneAndLeftWithItsOwnSettings) {
@@ -299,7 +290,7 @@ TEST(RealLine, ADeviceIsOursAloneAndLeftWithItsOwnSettings) {
     } else {
       EXPECT_EQ(WEXITSTATUS(status), 15);
     }
-    EXPECT_TRUE(same_settings(settings_of(device), before)) << "signal " << signal_number;
+    EXPECT_TRUE(fwx_test::same_settings(settings_of(device), before)) << "signal " << signal_number;
   }
 }
 
@@ -380,12 +371,8 @@ class CuttingRelay {
   // `fwx_end` is a listening socket (fwx connects to it) or a pty master.
   CuttingRelay(int fwx_end, bool listening, const std::string &modem_port, size_t cut_after)
       : fwx_end_(fwx_end), listening_(listening), cut_after_(cut_after) {
-    modem_end_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(std::stoi(modem_port)));
-    EXPECT_EQ(connect(modem_end_, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    modem_end_ = fwx_test::loopback_connect(std::stoi(modem_port));
+    EXPECT_GE(modem_end_, 0);
     without_delay(modem_end_);
     relay_ = std::thread([this] { carry(); });
   }
@@ -448,24 +435,16 @@ struct RelayEnd {
 };
 
 RelayEnd tcp_end() {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  EXPECT_EQ(listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-  return {listener, true, "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port))};
+  int port = 0;
+  const int listener = fwx_test::loopback_listener(port);
+  EXPECT_GE(listener, 0);
+  return {listener, true, "tcp:127.0.0.1:" + std::to_string(port)};
 }
 
 RelayEnd pty_end() {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  EXPECT_GE(master, 0);
-  grantpt(master);
-  unlockpt(master);
-  const std::string slave = ptsname(master);
-  return {master, false, slave, open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)};
+  const fwx_test::PtyEnds pty = fwx_test::open_pty();
+  EXPECT_GE(pty.master, 0);
+  return {pty.master, false, pty.path, open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)};
 }
 
 // A line lost in mid-run is told at once on standard error, and the run ends
