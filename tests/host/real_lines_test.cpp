@@ -243,13 +243,14 @@ TEST(RealLine, TheLastByteGoesOutBeforeTheExit) {
   }
 }
 
-// fwx on a line in the background, its output dropped.
-pid_t start_fwx(const std::string &line) {
+// A quiet fwx at 115200 in the background with one setting; its standard
+// output goes to `output` (-1: dropped), the rest is dropped.
+pid_t start_fwx(const char *setting, const std::string &value, int output = -1) {
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0), dup2(null, 1), dup2(null, 2);
-    setenv("FWX_LINE", line.c_str(), 1);
+    dup2(null, 0), dup2(output >= 0 ? output : null, 1), dup2(null, 2);
+    setenv(setting, value.c_str(), 1);
     execl(FWX_PROGRAM, FWX_PROGRAM, "/q", "/b=115200", nullptr);
     _exit(127);
   }
@@ -271,7 +272,7 @@ TEST(RealLine, ADeviceIsOursAloneAndLeftWithItsOwnSettings) {
     NullModemCable cable;  // nothing on the far port: a silent modem
     const std::string device = cable.port(1);
     const termios before = settings_of(device);
-    const pid_t first = start_fwx(device);
+    const pid_t first = start_fwx("FWX_LINE", device);
     // Its attention on the line: it holds the device.
     for (int i = 0; i < 100 && cable.sent_from(1).empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -299,15 +300,7 @@ TEST(RealLine, ADeviceIsOursAloneAndLeftWithItsOwnSettings) {
 TEST(RedirectedOutput, LinesArriveAsPrintedAndSurviveASignal) {
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0), dup2(null, 2);
-    setenv("FWX_CLOCK", "real", 1);
-    execl(FWX_PROGRAM, FWX_PROGRAM, "/q", "/b=115200", nullptr);
-    _exit(127);
-  }
+  const pid_t pid = start_fwx("FWX_CLOCK", "real", out[1]);
   close(out[1]);
   std::string text;
   // Reads for at most `ms`, or until `end` has come.
