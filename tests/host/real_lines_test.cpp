@@ -1,5 +1,7 @@
-// fwx against fwx-modem on real lines (a pty and TCP on 127.0.0.1) on the
-// real clock, and lines that cannot be opened.
+// fwx against fwx-modem on real lines on the real clock (a pty, TCP on
+// 127.0.0.1, two ptys joined like serial ports by a cable): whole downloads,
+// the last byte before the exit, a device that is ours alone, a lost line,
+// both ends traced, lines that cannot be opened, and fwx-modem's usage.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
