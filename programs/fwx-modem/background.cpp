@@ -11,18 +11,21 @@
 
 namespace background {
 
+namespace {
+
+[[noreturn]] void cannot_split_off() {
+  std::fprintf(stderr, "fwx-modem: cannot go to the background: %s\n", std::strerror(errno));
+  std::exit(2);
+}
+
+}  // namespace
+
 int split_off() {
   int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) {
-    std::fprintf(stderr, "fwx-modem: cannot go to the background: %s\n", std::strerror(errno));
-    std::exit(2);
-  }
+  if (pipe2(ready, O_CLOEXEC) != 0) cannot_split_off();
   std::fflush(nullptr);  // nothing buffered may come out twice
   const pid_t child = fork();
-  if (child < 0) {
-    std::fprintf(stderr, "fwx-modem: cannot go to the background: %s\n", std::strerror(errno));
-    std::exit(2);
-  }
+  if (child < 0) cannot_split_off();
   if (child == 0) {
     close(ready[0]);
     return ready[1];

@@ -12,11 +12,7 @@
 
 namespace {
 
-const std::string kQuietDownload =
-    "  Looking for modem...\n"
-    "  Waiting for modem to reset...\n"
-    "  Looking for modem...\n"
-    "  Modem reports successful download!\n";
+using fwx_test::kQuietDownload;
 
 TEST(ConfigFileKinds, OnlyARegularFileIsRun) {
   struct Case {

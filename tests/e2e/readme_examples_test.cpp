@@ -1,11 +1,7 @@
 // The README's shell examples that state fwx's exit codes, run as a
 // newcomer would paste them into a script: only the build folder, the pty
 // path and the TCP port are put in for this machine.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loopback.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -61,18 +58,6 @@ std::vector<int> echoed_codes(const std::string &output) {
   return codes;
 }
 
-std::string free_port() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(s, reinterpret_cast<sockaddr *>(&address), size);
-  getsockname(s, reinterpret_cast<sockaddr *>(&address), &size);
-  close(s);
-  return std::to_string(ntohs(address.sin_port));
-}
-
 std::string replace_all(std::string text, const std::string &from, const std::string &to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -93,7 +78,7 @@ TEST(ReadmeExamples, RunAsScriptsTheyGiveTheStatedExitCodesAndLeaveNothingBehind
     std::string script = replace_all(block, "build/", std::string(FWX_BUILD_DIR) + "/");
     script = replace_all(script, "/tmp/kelvane", work + "/kelvane");
     for (const char *port : {"7000", "7001"})
-      script = replace_all(script, std::string("127.0.0.1:") + port, "127.0.0.1:" + free_port());
+      script = replace_all(script, std::string("127.0.0.1:") + port, "127.0.0.1:" + std::to_string(fwx_test::free_loopback_port()));
     std::ofstream(work + "/example.sh") << script;
 
     fwx_test::ProgramOptions options;

@@ -1,24 +1,15 @@
 #include "tests/host/line_programs.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 
 namespace fwx_test {
-
-const std::string kQuietDownload =
-    "  Looking for modem...\n"
-    "  Waiting for modem to reset...\n"
-    "  Looking for modem...\n"
-    "  Modem reports successful download!\n";
 
 ModemProgram::ModemProgram(const std::vector<std::string> &arguments) {
   int out[2];
@@ -74,21 +65,6 @@ std::string ModemProgram::read_until(const std::string &end, int timeout_ms) {
 std::string listening_port(const std::string &line) {
   const size_t colon = line.rfind(':');
   return colon == std::string::npos ? "" : line.substr(colon + 1, line.find('\n') - colon - 1);
-}
-
-int loopback_listener(int &port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-      listen(fd, 1) != 0 || getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-  port = ntohs(address.sin_port);
-  return fd;
 }
 
 ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments) {

@@ -37,14 +37,8 @@ class ModemProgram {
   std::string first_line_;
 };
 
-// What a quiet run that downloaded everything prints.
-extern const std::string kQuietDownload;
-
 // The port of fwx-modem's "listening on HOST:PORT" line.
 std::string listening_port(const std::string &line);
-
-// A socket listening on 127.0.0.1 at a port the kernel picked; -1 on failure.
-int loopback_listener(int &port);
 
 // fwx with FWX_LINE=line.
 ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments);

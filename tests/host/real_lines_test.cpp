@@ -1,6 +1,7 @@
-// fwx against fwx-modem on real lines (a pty and TCP on 127.0.0.1) on the
-// real clock, and lines that cannot be opened.
-#include <arpa/inet.h>
+// fwx against fwx-modem on real lines on the real clock (a pty, TCP on
+// 127.0.0.1, two ptys joined like serial ports by a cable): whole downloads,
+// the last byte before the exit, a device that is ours alone, a lost line,
+// both ends traced, lines that cannot be opened, and fwx-modem's usage.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "tests/host/line_programs.h"
+#include "tests/support/loopback.h"
+#include "tests/support/pty.h"
 #include "tests/support/run_program.h"
 #include "tests/support/trace_file.h"
 
@@ -38,11 +41,10 @@ class NullModemCable {
  public:
   NullModemCable() {
     for (End &end : ends_) {
-      end.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      EXPECT_GE(end.master, 0);
-      grantpt(end.master);
-      unlockpt(end.master);
-      end.path = ptsname(end.master);
+      const fwx_test::PtyEnds pty = fwx_test::open_pty();
+      EXPECT_GE(pty.master, 0);
+      end.master = pty.master;
+      end.path = pty.path;
       // Held open so the master does not read as hung up before a program opens it.
       end.held = open(end.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
       termios raw{};
@@ -118,12 +120,8 @@ class RecordingRelay {
  private:
   void carry(int peer_port) {
     const int fwx = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    const int peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(peer_port));
-    if (connect(peer, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) return;
+    const int peer = fwx_test::loopback_connect(peer_port);
+    if (peer < 0) return;
     for (bool open = true; open;) {
       pollfd readable[2] = {{fwx, POLLIN, 0}, {peer, POLLIN, 0}};
       if (poll(readable, 2, 30000) <= 0) break;
@@ -247,13 +245,14 @@ TEST(RealLine, TheLastByteGoesOutBeforeTheExit) {
   }
 }
 
-// fwx on a line in the background, its output dropped.
-pid_t start_fwx(const std::string &line) {
+// A quiet fwx at 115200 in the background with one setting; its standard
+// output goes to `output` (-1: dropped), the rest is dropped.
+pid_t start_fwx(const char *setting, const std::string &value, int output = -1) {
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0), dup2(null, 1), dup2(null, 2);
-    setenv("FWX_LINE", line.c_str(), 1);
+    dup2(null, 0), dup2(output >= 0 ? output : null, 1), dup2(null, 2);
+    setenv(setting, value.c_str(), 1);
     execl(FWX_PROGRAM, FWX_PROGRAM, "/q", "/b=115200", nullptr);
     _exit(127);
   }
@@ -268,11 +267,6 @@ termios settings_of(const std::string &device) {
   return settings;
 }
 
-bool same_settings(const termios &a, const termios &b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
 // A second fwx on the device stops before it sends anything; the device is
 // left as it was found however the first one ends.
 TEST(RealLine, ADeviceIsOursAloneAndLeftWithItsOwnSettings) {
@@ -280,7 +274,7 @@ TEST(RealLine, ADeviceIsOursAloneAndLeftWithItsOwnSettings) {
     NullModemCable cable;  // nothing on the far port: a silent modem
     const std::string device = cable.port(1);
     const termios before = settings_of(device);
-    const pid_t first = start_fwx(device);
+    const pid_t first = start_fwx("FWX_LINE", device);
     // Its attention on the line: it holds the device.
     for (int i = 0; i < 100 && cable.sent_from(1).empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -299,7 +293,7 @@ TEST(RealLine, ADeviceIsOursAloneAndLeftWithItsOwnSettings) {
     } else {
       EXPECT_EQ(WEXITSTATUS(status), 15);
     }
-    EXPECT_TRUE(same_settings(settings_of(device), before)) << "signal " << signal_number;
+    EXPECT_TRUE(fwx_test::same_settings(settings_of(device), before)) << "signal " << signal_number;
   }
 }
 
@@ -308,15 +302,7 @@ TEST(RealLine, ADeviceIsOursAloneAndLeftWithItsOwnSettings) {
 TEST(RedirectedOutput, LinesArriveAsPrintedAndSurviveASignal) {
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0), dup2(null, 2);
-    setenv("FWX_CLOCK", "real", 1);
-    execl(FWX_PROGRAM, FWX_PROGRAM, "/q", "/b=115200", nullptr);
-    _exit(127);
-  }
+  const pid_t pid = start_fwx("FWX_CLOCK", "real", out[1]);
   close(out[1]);
   std::string text;
   // Reads for at most `ms`, or until `end` has come.
@@ -380,12 +366,8 @@ class CuttingRelay {
   // `fwx_end` is a listening socket (fwx connects to it) or a pty master.
   CuttingRelay(int fwx_end, bool listening, const std::string &modem_port, size_t cut_after)
       : fwx_end_(fwx_end), listening_(listening), cut_after_(cut_after) {
-    modem_end_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(std::stoi(modem_port)));
-    EXPECT_EQ(connect(modem_end_, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    modem_end_ = fwx_test::loopback_connect(std::stoi(modem_port));
+    EXPECT_GE(modem_end_, 0);
     without_delay(modem_end_);
     relay_ = std::thread([this] { carry(); });
   }
@@ -448,24 +430,16 @@ struct RelayEnd {
 };
 
 RelayEnd tcp_end() {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  EXPECT_EQ(listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-  return {listener, true, "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port))};
+  int port = 0;
+  const int listener = fwx_test::loopback_listener(port);
+  EXPECT_GE(listener, 0);
+  return {listener, true, "tcp:127.0.0.1:" + std::to_string(port)};
 }
 
 RelayEnd pty_end() {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  EXPECT_GE(master, 0);
-  grantpt(master);
-  unlockpt(master);
-  const std::string slave = ptsname(master);
-  return {master, false, slave, open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)};
+  const fwx_test::PtyEnds pty = fwx_test::open_pty();
+  EXPECT_GE(pty.master, 0);
+  return {pty.master, false, pty.path, open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)};
 }
 
 // A line lost in mid-run is told at once on standard error, and the run ends

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/host/line_programs.h"
+#include "tests/support/loopback.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -32,13 +33,6 @@ std::string ser2net_program() {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
-}
-
-// A port on 127.0.0.1 that nothing listens on just now.
-int free_port() {
-  int port = 0;
-  close(fwx_test::loopback_listener(port));
-  return port;
 }
 
 // Whether the kernel lists a socket listening on 127.0.0.1:port; asked
@@ -63,7 +57,7 @@ class Ser2net {
  public:
   Ser2net(const std::string &program, const std::string &accepter, const std::string &device,
           int device_rate)
-      : port_(free_port()) {
+      : port_(fwx_test::free_loopback_port()) {
     const std::string directory = fwx_test::scratch_directory();
     const std::string config = directory + "/ser2net.yaml";
     std::ofstream(config) << "connection: &modem\n"

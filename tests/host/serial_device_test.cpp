@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,16 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pty.h"
+
 namespace {
 
 // A pty whose other side the test holds, in cooked mode at 2400 bit/s.
 class Pty {
  public:
   Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    grantpt(master_);
-    unlockpt(master_);
-    path_ = ptsname(master_);
+    const fwx_test::PtyEnds pty = fwx_test::open_pty();
+    master_ = pty.master;
+    path_ = pty.path;
     const int slave = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     tcgetattr(slave, &own_);
     cfsetispeed(&own_, B2400);
@@ -39,8 +39,7 @@ class Pty {
     termios now{};
     tcgetattr(slave, &now);
     close(slave);
-    return cfgetospeed(&now) == cfgetospeed(&own_) && now.c_lflag == own_.c_lflag &&
-           now.c_iflag == own_.c_iflag && now.c_oflag == own_.c_oflag && now.c_cflag == own_.c_cflag;
+    return fwx_test::same_settings(now, own_);
   }
 
  private:

@@ -10,11 +10,10 @@
 
 #include <cctype>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -119,11 +118,9 @@ TEST(TerminalBytes, TheBarEndsItsOwnLineWhenStandardOutputIsAFile) {
   for (int i = 0; i < 50; ++i) bar += "█";
   const std::string shown = without_sequences(run.shown);
   EXPECT_EQ(shown.find(bar + "\r\n"), shown.find("█")) << run.shown;
-  std::ifstream output(file);
-  std::stringstream text;
-  text << output.rdbuf();
-  EXPECT_NE(text.str().find("Modem reports successful download!"), std::string::npos);
-  EXPECT_EQ(text.str().find("█"), std::string::npos);
+  const std::string text = fwx_test::file_text(file);
+  EXPECT_NE(text.find("Modem reports successful download!"), std::string::npos);
+  EXPECT_EQ(text.find("█"), std::string::npos);
 }
 
 }  // namespace

@@ -6,11 +6,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -23,13 +22,6 @@ std::string shell_output(const std::string &command) {
     pclose(pipe);
   }
   return text;
-}
-
-std::string read_file(const std::string &path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 class TmuxSession {
@@ -102,9 +94,9 @@ TEST(TerminalSession, SettingsScreenIgnoresOtherKeysAndBreakAndNAborts) {
       << ended;
   EXPECT_NE(ended.find("EXIT=1"), std::string::npos) << ended;
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second stty
-  const std::string before = read_file(scratch + "/before");
+  const std::string before = fwx_test::file_text(scratch + "/before");
   EXPECT_FALSE(before.empty());
-  EXPECT_EQ(read_file(scratch + "/after"), before);
+  EXPECT_EQ(fwx_test::file_text(scratch + "/after"), before);
 }
 
 TEST(TerminalSession, KilledMidDownloadItGivesTheTerminalBack) {
@@ -115,13 +107,13 @@ TEST(TerminalSession, KilledMidDownloadItGivesTheTerminalBack) {
   // The transmission hides the cursor; the kill comes while it is hidden.
   ASSERT_TRUE(session.shows("Transmitting Loader...")) << session.screen();
   EXPECT_FALSE(session.cursor_shown());
-  const std::string pid = read_file(scratch + "/pid");
+  const std::string pid = fwx_test::file_text(scratch + "/pid");
   ASSERT_FALSE(pid.empty());
   ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
   ASSERT_TRUE(session.shows("EXIT=143")) << session.screen();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second stty
   EXPECT_TRUE(session.cursor_shown());
-  EXPECT_EQ(read_file(scratch + "/after"), read_file(scratch + "/before"));
+  EXPECT_EQ(fwx_test::file_text(scratch + "/after"), fwx_test::file_text(scratch + "/before"));
 }
 
 // The terminal's settings as the pane has them now.
@@ -144,26 +136,26 @@ TEST(TerminalSession, StoppedItGivesTheTerminalBackAndContinuedItTakesItAgain) {
   session.keys("y");
   ASSERT_TRUE(session.shows("Transmitting Loader...")) << session.screen();
   const std::string raw = pane_settings(session);
-  const std::string before = read_file(scratch + "/before");
+  const std::string before = fwx_test::file_text(scratch + "/before");
   ASSERT_FALSE(before.empty());
   ASSERT_NE(raw, before);
-  const pid_t pid = std::stoi(read_file(scratch + "/pid"));
+  const pid_t pid = std::stoi(fwx_test::file_text(scratch + "/pid"));
 
   ASSERT_EQ(kill(pid, SIGTSTP), 0);
   // The shell's `fg` continues it: raw again, the cursor hidden again.
   bool continued = false;
   for (int i = 0; i < 100 && !continued; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    continued = !read_file(scratch + "/stopped").empty() && pane_settings(session) == raw &&
+    continued = !fwx_test::file_text(scratch + "/stopped").empty() && pane_settings(session) == raw &&
                 !session.cursor_shown();
   }
-  EXPECT_EQ(read_file(scratch + "/stopped"), before);
+  EXPECT_EQ(fwx_test::file_text(scratch + "/stopped"), before);
   EXPECT_TRUE(continued);
 
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   ASSERT_TRUE(session.shows("EXIT=143")) << session.screen();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second stty
-  EXPECT_EQ(read_file(scratch + "/after"), before);
+  EXPECT_EQ(fwx_test::file_text(scratch + "/after"), before);
 }
 
 // While the modem is being programmed (here a modem that never answers, so
@@ -186,14 +178,14 @@ TEST(TerminalSession, WhileProgrammingKeysStayForTheShellAndCtrlCExplainsOnce) {
   EXPECT_NE(screen.find("EXIT=15\nTYPED=hello shell\n"), std::string::npos) << screen;
   // Not echoed while the program ran.
   EXPECT_EQ(screen.find("hello"), screen.find("TYPED=hello") + 6) << screen;
-  const std::string errors = read_file(scratch + "/errors");
+  const std::string errors = fwx_test::file_text(scratch + "/errors");
   const std::string notice = "cannot be interrupted";
   const size_t first = errors.find(notice);
   ASSERT_NE(first, std::string::npos) << errors;
   EXPECT_EQ(errors.find(notice, first + 1), std::string::npos) << errors;
   EXPECT_NE(errors.find("Ctrl-\\"), std::string::npos) << errors;
   EXPECT_NE(errors.find("kill "), std::string::npos) << errors;
-  EXPECT_EQ(read_file(scratch + "/after"), read_file(scratch + "/before"));
+  EXPECT_EQ(fwx_test::file_text(scratch + "/after"), fwx_test::file_text(scratch + "/before"));
 }
 
 }  // namespace

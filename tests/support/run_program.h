@@ -24,6 +24,13 @@ struct ProgramOptions {
 ProgramRun run_program(const std::string &program, const std::vector<std::string> &arguments,
                        const ProgramOptions &options = {});
 
+// What fwx /q prints for a download that went through.
+inline const std::string kQuietDownload =
+    "  Looking for modem...\n"
+    "  Waiting for modem to reset...\n"
+    "  Looking for modem...\n"
+    "  Modem reports successful download!\n";
+
 // A fresh empty directory under the system's temporary directory.
 std::string scratch_directory();
 

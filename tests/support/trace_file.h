@@ -4,11 +4,12 @@
 #define FWX_TESTS_TRACE_FILE_H
 
 #include <cstdint>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/file_bytes.h"
 
 namespace fwx_test {
 
@@ -47,11 +48,11 @@ struct Trace {
   }
 };
 
-inline Trace read_trace_text(const std::string &text) {
+inline Trace read_trace(const std::string &path) {
   static const std::regex burst(R"( *(\d+\.\d{6}) ([<>]) +(\d+)((?: [0-9A-F]{2})+)  (.*))");
   static const std::regex event(R"( *(\d+\.\d{6}) \* (.*))");
   Trace trace;
-  std::istringstream in(text);
+  std::istringstream in(file_text(path));
   for (std::string text_line; std::getline(in, text_line);) {
     std::smatch match;
     TraceLine line;
@@ -84,13 +85,6 @@ inline Trace read_trace_text(const std::string &text) {
     trace.lines.push_back(line);
   }
   return trace;
-}
-
-inline Trace read_trace(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return read_trace_text(text.str());
 }
 
 }  // namespace fwx_test
