@@ -1,0 +1,24 @@
+#!/bin/sh
+# Host instructions of one whole download in virtual time against the
+# built-in modem, counted by callgrind: per image byte, and the share spent
+# under wait_pass (the emulated machine's passes). bench_line prints the wall
+# time of the same download.
+# Usage: virtual_instructions.sh BUILD_DIR [BIT_RATE]
+set -eu
+build=$(cd "$1" && pwd)
+rate=${2:-57600}
+command -v valgrind > /dev/null || { echo "valgrind is not installed: instruction count skipped"; exit 0; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+images=$build/images/generated
+bytes=$(($(wc -c < "$images/loader.img") + $(wc -c < "$images/modemcode.img")))
+(cd "$work" && FWX_CLOCK=virtual valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+  "$build/fwx" /q "/b=$rate" > fwx.out 2> valgrind.out) || { cat "$work/fwx.out"; exit 1; }
+callgrind_annotate --inclusive=yes --auto=no "$work/callgrind.out" | tr -d , | awk -v bytes="$bytes" -v rate="$rate" '
+  /PROGRAM TOTALS/ { total = $1 }
+  / [^ ]*:wait_pass\(\) / { under = $1 }
+  END {
+    printf "virtual download at %d bit/s: %d instructions, %d image bytes, %.0f instructions per image byte\n",
+           rate, total, bytes, total / bytes
+    printf "under wait_pass: %d instructions, %.1f %% of all\n", under, 100 * under / total
+  }'
