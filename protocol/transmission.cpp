@@ -7,6 +7,7 @@
 #include "run/status.h"
 #include "serial/rings.h"
 #include "serial/tick_timers.h"
+#include "serial/uart.h"
 
 namespace {
 
@@ -38,9 +39,16 @@ void draw_empty_bar(void) {
   for (uint16_t i = 0; i < ProgressCells; ++i) out_char(Backspace);
 }
 
-// True when the ring has emptied; otherwise *ended holds what ends the
-// stream: a time-out, or the byte from the modem as it came (0 included).
-bool drain_wait(uint16_t *ended) {
+bool is_modem_error(uint8_t byte) { return byte >= BAD_LINE_CHECKSUM && byte <= BAD_VOLTAGE; }
+
+// While bytes of the image are still to go, nothing the modem sends can be its
+// verdict on the whole image: a 20 or a 0 there is as stray as any other byte.
+uint16_t stream_ended_by(uint8_t byte) { return is_modem_error(byte) ? byte : uint16_t(UNEXPECTED_REPLY); }
+
+// True when the ring has emptied, and with `until_on_line` the UART too;
+// otherwise *ended holds what ends the stream: a time-out, or the byte from
+// the modem.
+bool drain_wait(uint16_t *ended, bool until_on_line) {
   TimeoutTicks = DrainTicks;
   for (;;) {
     if (TimeoutTicks == 0) {
@@ -49,23 +57,19 @@ bool drain_wait(uint16_t *ended) {
     }
     uint8_t byte;
     if (rx_dequeue(&byte)) {
-      // Bytes of the image are still queued, so a 20 here cannot be the
-      // modem's verdict on the whole image: never let it pass as success.
-      *ended = byte == DOWNLOAD_OK ? uint16_t(UNEXPECTED_REPLY) : byte;
+      *ended = stream_ended_by(byte);
       return false;
     }
     tx_kick();
-    if (tx_pending() == 0) return true;
+    if (tx_pending() == 0 && (!until_on_line || transmitter_empty())) return true;
     wait_pass();
   }
 }
 
-bool is_modem_error(uint8_t byte) { return byte >= BAD_LINE_CHECKSUM && byte <= BAD_VOLTAGE; }
-
 // Takes the stream's result and, after a complete image, the modem's verdict.
 int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
   run_status = StatusCode(streamed);
-  if (streamed != 0) return run_status == DOWNLOAD_OK ? 1 : 0;
+  if (streamed != 0) return 0;
 
   run_status = DOWNLOAD_OK;
   if (RunFlags.verbose) out_line(crc_line);
@@ -92,15 +96,18 @@ uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8
       }
       if (tx_enqueue(byte)) {
         uint16_t ended;
-        if (!drain_wait(&ended)) return ended;
+        if (!drain_wait(&ended, false)) return ended;
       } else {
         tx_kick();
         uint8_t reply;
-        if (rx_dequeue(&reply)) return is_modem_error(reply) ? reply : uint16_t(UNEXPECTED_REPLY);
+        if (rx_dequeue(&reply)) return stream_ended_by(reply);
       }
     }
   }
-  return 0;
+  // The modem cannot give its verdict before the last byte has reached it, so
+  // whatever comes while the image is still leaving is a stray byte.
+  uint16_t ended;
+  return drain_wait(&ended, true) ? 0 : ended;
 }
 
 int16_t transmit_loader(void) {

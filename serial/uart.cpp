@@ -15,10 +15,15 @@ enum : uint8_t {
   LCR_8N1 = 0x03,
   LCR_DLAB = 0x80,
   MCR_DTR_RTS_OUT2 = 0x0B,
+  LSR_TRANSMITTER_EMPTY = 0x40,
 };
 
 uint8_t irq_vector(void) { return static_cast<uint8_t>(PortSettings.irq + PIC_VECTOR_BASE); }
 uint8_t irq_bit(void) { return static_cast<uint8_t>(1u << PortSettings.irq); }
+
+// The IRQ's mask bit as serial_open found it: IRQ 2 is the cascade of an AT's
+// second 8259, and masking it on the way out would cut off IRQs 8 to 15.
+uint8_t saved_irq_mask_bit;
 
 }  // namespace
 
@@ -41,7 +46,9 @@ void serial_open(void) {
   port_in(base + UART_MCR);
   port_in(base + UART_LSR);  // stale line and modem status changes
   port_in(base + UART_MSR);
-  port_out(PIC_MASK, static_cast<uint8_t>(port_in(PIC_MASK) & ~irq_bit()));
+  const uint8_t mask = port_in(PIC_MASK);
+  saved_irq_mask_bit = mask & irq_bit();
+  port_out(PIC_MASK, static_cast<uint8_t>(mask & ~irq_bit()));
   pic_end_of_interrupt();
   interrupts_enable();
 }
@@ -50,7 +57,7 @@ void serial_close(void) {
   interrupts_disable();
   vector_write(TICK_VECTOR, saved_tick_vector);
   vector_write(irq_vector(), saved_irq_vector);
-  port_out(PIC_MASK, static_cast<uint8_t>(port_in(PIC_MASK) | irq_bit()));
+  port_out(PIC_MASK, static_cast<uint8_t>((port_in(PIC_MASK) & ~irq_bit()) | saved_irq_mask_bit));
   pic_end_of_interrupt();
   interrupts_enable();
 }
@@ -67,4 +74,8 @@ void set_divisor(void) {
   port_out(base + UART_DLM, 0);
   port_out(base + UART_LCR, lcr);
   interrupts_restore(enabled);
+}
+
+bool transmitter_empty(void) {
+  return (port_in(PortSettings.base_address + UART_LSR) & LSR_TRANSMITTER_EMPTY) != 0;
 }

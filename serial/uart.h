@@ -10,5 +10,8 @@ extern FarAddress saved_tick_vector;
 void serial_open(void);
 void serial_close(void);
 void set_divisor(void);
+// True when THR and the shift register are both empty: every byte handed to
+// the UART is on the line.
+bool transmitter_empty(void);
 
 #endif

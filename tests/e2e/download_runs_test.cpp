@@ -37,12 +37,14 @@ struct Outcome {
 
 // Runs fwx in a scratch directory, with klv.cfg holding `config` if given.
 Outcome run_fwx(const std::vector<std::string> &arguments, const std::string &scenario,
-                const std::optional<std::string> &config = std::nullopt) {
+                const std::optional<std::string> &config = std::nullopt,
+                const std::map<std::string, std::string> &environment = {}) {
   const std::string directory = fwx_test::scratch_directory();
   if (config) std::ofstream(directory + "/klv.cfg", std::ios::binary) << *config;
   ProgramOptions options;
   options.directory = directory;
   options.environment = {{"FWX_CLOCK", "virtual"}, {"FWX_MODEM", scenario}, {"FWX_PC_REPORT", "report"}};
+  options.environment.insert(environment.begin(), environment.end());
   Outcome outcome{fwx_test::run_program(FWX_PROGRAM, arguments, options), {}};
   std::ifstream report(directory + "/report");
   for (std::string line; std::getline(report, line);) {
@@ -104,9 +106,22 @@ const Row kQuietRows[] = {
     {"loader.verdict=25", L + error(25, "Modem reports bad CRC"), 25},
     {"loader.verdict=none", L + error(13, "Modem not responding"), 13},
     {"code.error=29@200000", L + W + L + error(29, "Modem reports bad programming voltage"), 29},
-    {"code.error=65@5000", L + W + L + kUnknown, 65},
-    // a 20 in mid-stream cannot be a verdict on the whole image
+    // a byte in mid-stream that is no modem error code: never a status text
+    {"code.error=65@5000", L + W + L + kUnknown, 32},
+    {"code.error=0@100000", L + W + L + kUnknown, 32},
+    {"code.error=1@5000", L + W + L + kUnknown, 32},
+    {"code.error=3@5000", L + W + L + kUnknown, 32},
+    {"code.error=7@5000", L + W + L + kUnknown, 32},
+    {"code.error=14@5000", L + W + L + kUnknown, 32},
+    {"code.error=22@5000", L + W + L + kUnknown, 32},
+    // a 20 before the whole image is on the line cannot be a verdict on it
     {"code.error=20@5000", L + W + L + kUnknown, 32},
+    {"code.error=20@324995", L + W + L + kUnknown, 32},
+    {"code.error=20@325001", L + W + L + kUnknown, 32},
+    {"code.error=20@325006", L + W + L + kUnknown, 32},
+    {"loader.error=20@6182", L + kUnknown, 32},
+    {"loader.error=20@6186", L + kUnknown, 32},
+    {"code.error=27@325003", L + W + L + error(27, "Modem reports block erase error"), 27},
     {"code.verdict=231", L + W + L + kUnknown, 231},
     // a verdict of 0 must not read as success to a batch file
     {"code.verdict=0", L + W + L + kUnknown, 31},
@@ -126,6 +141,31 @@ TEST(DownloadRuns, QuietRunsPrintTheirLinesAndExitWithTheirCode) {
     if (row.exit_code == 0) {
       EXPECT_EQ(outcome.report.at("modem.flash_matches"), "1") << row.scenario;
     }
+  }
+}
+
+// The 8259 mask as found, also for IRQ 2, the cascade input that the usage
+// text's own example names.
+TEST(DownloadRuns, InterruptMaskIsLeftAsFound) {
+  const std::string fifteen = L + error(15, "Handshake failed");
+  const struct {
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    std::string output;
+    int exit_code;
+  } rows[] = {
+      {{"/q", "/c=3", "/i=2"}, {{"FWX_UART", "0x3E8,2"}}, L + W + L + OK, 0},
+      {{"/q", "/c=3", "/i=2"}, {}, fifteen, 15},  // no UART on IRQ 2: no answer
+      {{"/q", "/c=1"}, {}, L + W + L + OK, 0},
+  };
+  for (const auto &row : rows) {
+    std::string name;
+    for (const std::string &argument : row.arguments) name += argument + " ";
+    for (const auto &[key, value] : row.environment) name += key + "=" + value;
+    const Outcome outcome = run_fwx(row.arguments, "", std::nullopt, row.environment);
+    EXPECT_EQ(outcome.run.output, row.output) << name;
+    EXPECT_EQ(outcome.run.exit_code, row.exit_code) << name;
+    expect_pc_restored(outcome, name);
   }
 }
 

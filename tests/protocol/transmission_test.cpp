@@ -52,11 +52,21 @@ struct StreamRow {
 const uint32_t R = kConfiguredRate;
 const StreamRow kDrainRows[] = {
     {"no reply", {}, 0, true},
-    {"modem error", {{{27}, R}}, 27, false},
-    {"other byte", {{{0x41}, R}}, 0x41, false},
-    {"high byte", {{{0xE7}, R}}, 0xE7, false},
+    {"modem error 24", {{{24}, R}}, 24, false},
+    {"modem error 27", {{{27}, R}}, 27, false},
+    {"modem error 29", {{{29}, R}}, 29, false},
+    // Nothing but a modem error code keeps its value: the others would be
+    // reported with the text of a progress, success or command-line status.
     {"20 before the image is out", {{{20}, R}}, UNEXPECTED_REPLY, false},
-    {"zero", {{{0}, R}}, 0, false},
+    {"zero", {{{0}, R}}, UNEXPECTED_REPLY, false},
+    {"1, the abort", {{{1}, R}}, UNEXPECTED_REPLY, false},
+    {"3, OK", {{{3}, R}}, UNEXPECTED_REPLY, false},
+    {"7, bad bit rate", {{{7}, R}}, UNEXPECTED_REPLY, false},
+    {"14, handshake complete", {{{14}, R}}, UNEXPECTED_REPLY, false},
+    {"22, erasure complete", {{{22}, R}}, UNEXPECTED_REPLY, false},
+    {"30, code corrupted", {{{30}, R}}, UNEXPECTED_REPLY, false},
+    {"other byte", {{{0x41}, R}}, UNEXPECTED_REPLY, false},
+    {"high byte", {{{0xE7}, R}}, UNEXPECTED_REPLY, false},
     {"XOFF held too long", {{{XOFF}, R}}, NOT_RESPONDING, false, 180},
     {"short XOFF hold", {{{XOFF}, R}, {{XON}, R, 50 * kTickTime}}, 0, true, 50},
     {"flow control only", {{{XOFF, XON, XOFF, XON}, R}}, 0, true},
@@ -126,13 +136,15 @@ TEST_F(Transmission, NeverMoreThanElevenBytesAreQueued) {
 struct VerdictRow {
   const char *name;
   std::vector<Send> after_image;  // once the whole loader has arrived
-  std::vector<Send> during;       // once 1000 loader bytes have arrived
+  std::vector<Send> during;       // once `during_at` loader bytes have arrived
   int16_t result;
   StatusCode status;
   bool crc_line;
   uint64_t min_ticks = 0;
+  size_t during_at = 1000;
 };
 
+const size_t N = LoaderImageLength;
 const VerdictRow kVerdictRows[] = {
     {"verdict 20", {{{20}, R, 200 * kMillisecond}}, {}, 1, DOWNLOAD_OK, true},
     {"verdict 25", {{{25}, R}}, {}, 0, BAD_CRC, true},
@@ -142,17 +154,28 @@ const VerdictRow kVerdictRows[] = {
     {"verdict after 108 ticks", {{{20}, R, 110 * kTickTime}}, {}, 0, NOT_RESPONDING, true, 108},
     {"flow control then verdict", {{{XOFF}, R}, {{XON}, R, 20 * kTickTime}, {{20}, R}}, {}, 1, DOWNLOAD_OK, true},
     {"20 during a drain wait", {}, {{{20}, R}}, 0, UNEXPECTED_REPLY, false},
-    {"0 during a drain wait, then 20", {}, {{{0}, R}, {{20}, R, 10 * kTickTime}}, 1, DOWNLOAD_OK, true},
-    {"0 during a drain wait, then nothing", {}, {{{0}, R}}, 0, NOT_RESPONDING, true, 108},
+    // The 0 is no end of the image: bytes of it are still queued.
+    {"0 during a drain wait, then 20", {}, {{{0}, R}, {{20}, R, 10 * kTickTime}}, 0, UNEXPECTED_REPLY, false},
     {"27 during a drain wait", {}, {{{27}, R}}, 0, BLOCK_ERASE_ERROR, false},
+    // A verdict is the modem's word on the whole image: it counts only once
+    // the last byte is on the line.
+    {"20 with ten bytes to go", {}, {{{20}, R}}, 0, UNEXPECTED_REPLY, false, 0, N - 10},
+    {"20 with five bytes to go", {}, {{{20}, R}}, 0, UNEXPECTED_REPLY, false, 0, N - 5},
+    {"20 while the last byte is on the line", {}, {{{20}, R}}, 0, UNEXPECTED_REPLY, false, 0, N - 1},
+    {"0 with five bytes to go, then 20", {}, {{{0}, R}, {{20}, R, 5 * kTickTime}}, 0, UNEXPECTED_REPLY, false, 0,
+     N - 5},
+    {"28 with five bytes to go", {}, {{{28}, R}}, 0, WRITE_ERROR, false, 0, N - 5},
+    {"XOFF then XON with bytes queued", {{{20}, R}}, {{{XOFF}, R}, {{XON}, R, 10 * kTickTime}}, 1, DOWNLOAD_OK,
+     true, 0, N - 6},
+    {"XOFF held with bytes queued", {}, {{{XOFF}, R}}, 0, NOT_RESPONDING, false, 180, N - 6},
 };
 
 TEST_F(Transmission, LoaderVerdictDecidesThePhase) {
   for (const VerdictRow &row : kVerdictRows) {
     SetUp();
     RunFlags.honour_xon_xoff = 0;
-    if (!row.during.empty()) modem_.after_count(1000, row.during);
-    if (!row.after_image.empty()) modem_.after_count(LoaderImageLength, row.after_image);
+    if (!row.during.empty()) modem_.after_count(row.during_at, row.during);
+    if (!row.after_image.empty()) modem_.after_count(N, row.after_image);
     testing::internal::CaptureStdout();
     const uint64_t start = ticks();
 
@@ -164,6 +187,9 @@ TEST_F(Transmission, LoaderVerdictDecidesThePhase) {
     EXPECT_EQ(run_status, row.status) << row.name;
     EXPECT_EQ(printed, std::string("  Transmitting Loader...\n") + (row.crc_line ? "  Modem Calculating CRC...\n" : ""))
         << row.name;
+    if (row.result == 1) {
+      EXPECT_EQ(received_from(0), Bytes(LoaderImage, LoaderImage + N)) << row.name;
+    }
     EXPECT_EQ(RunFlags.honour_xon_xoff, 1) << row.name;
     EXPECT_FALSE(machine().cursor_visible()) << row.name;
     EXPECT_GE(took, row.min_ticks) << row.name;

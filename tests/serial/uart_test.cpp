@@ -66,7 +66,8 @@ TEST_P(SerialOpenClose, HooksUnmasksProgramsAndPutsEverythingBack) {
   EXPECT_TRUE(interrupts_enabled());
   EXPECT_EQ(machine().vector(c.vector), irq_before);
   EXPECT_EQ(machine().vector(kTickVector), tick_before);
-  EXPECT_EQ(machine().pic_mask(), c.mask_before | bit);
+  // The mask bit as found: IRQ 2 is the cascade of an AT's second 8259.
+  EXPECT_EQ(machine().pic_mask(), c.mask_before);
   EXPECT_EQ(machine().uart_registers(c.base), opened);
 }
 
@@ -75,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Ports, SerialOpenClose,
                                            OpenCase{0x2F8, 3, 0x0B, 2, 0xB4, 0},
                                            OpenCase{0x3F8, 4, 0x0C, 6, 0xBC, 1},
                                            OpenCase{0x2E8, 2, 0x0A, 12, 0xBC, 0},
+                                           OpenCase{0x3E8, 2, 0x0A, 3, 0xF8, 0},
                                            OpenCase{0x3E8, 7, 0x0F, 1, 0x3C, 0}),
                          open_case_name);
 
