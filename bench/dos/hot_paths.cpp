@@ -110,8 +110,17 @@ class Program {
   // IIR values the next reads of the interrupt identification register return
   // (then "no interrupt").
   void iir_script(std::vector<uint8_t> values) { iir_ = std::move(values); }
-  // Called on entry to the named function, as the interrupts would act there.
-  void on_entry(const std::string &name, void (*action)(Program &)) { entry_actions_[address(name)] = action; }
+  // Called when the program stores a 16-bit value at the offset, before the
+  // store, as the interrupts would act there; nullptr removes it.
+  void on_store(uint16_t offset, void (*action)(Program &, uint16_t value)) {
+    if (store_hook_) uc_hook_del(uc_, store_hook_);
+    store_hook_ = 0;
+    store_action_ = action;
+    if (action) {
+      uc_hook_add(uc_, &store_hook_, UC_HOOK_MEM_WRITE, reinterpret_cast<void *>(&Program::on_write), this,
+                  Base + offset, Base + offset + 1);
+    }
+  }
 
   // A near 32-bit call with 32-bit arguments, as the compiled code makes it.
   void call(const std::string &name, std::vector<uint32_t> arguments) {
@@ -163,7 +172,6 @@ class Program {
   static void on_code(uc_engine *, uint64_t linear, uint32_t, void *self) {
     auto &p = *static_cast<Program *>(self);
     const uint32_t offset = uint32_t(linear - Base);
-    if (auto action = p.entry_actions_.find(offset); action != p.entry_actions_.end()) action->second(p);
     // Inside a sized function, or else after the nearest assembly label.
     const Function *in = nullptr, *label = nullptr;
     for (const Function &f : p.symbols_) {
@@ -172,8 +180,13 @@ class Program {
     }
     ++p.counts[in ? in->name : label ? label->name : "?"];
   }
+  static void on_write(uc_engine *, uc_mem_type, uint64_t, int size, int64_t value, void *self) {
+    auto &p = *static_cast<Program *>(self);
+    if (size == 2) p.store_action_(p, uint16_t(value));
+  }
   static uint32_t on_in(uc_engine *, uint32_t port, int, void *self) {
     auto &p = *static_cast<Program *>(self);
+    if ((port & 7) == 5) return 0x60;  // LSR: the transmitter empty, so the stream's last wait ends
     if ((port & 7) != 2) return 0;
     if (p.iir_.empty()) return 0x01;
     const uint8_t value = p.iir_.front();
@@ -184,7 +197,8 @@ class Program {
   uc_engine *uc_ = nullptr;
   std::vector<Function> symbols_;
   std::vector<uint8_t> iir_;
-  std::map<uint16_t, void (*)(Program &)> entry_actions_;
+  uc_hook store_hook_ = 0;
+  void (*store_action_)(Program &, uint16_t) = nullptr;
 };
 
 void print(const char *what, Program &p, double per) {
@@ -209,21 +223,24 @@ int main(int argc, char **argv) {
   p.call("chunks_crc", {Scratch, Scratch + 2u, 1});
   print("image check, per byte", p, bytes);
 
-  // The main line while the line keeps up: the interrupts have sent all but
-  // the last byte by each enqueue, and the UART is busy with it.
-  p.on_entry("tx_enqueue", [](Program &q) {
-    const uint16_t ring = q.address("TxRing");
-    q.poke<uint16_t>(ring + offsetof(TxRingRecord, tail), q.peek<uint16_t>(ring + offsetof(TxRingRecord, head)));
+  // The main line while the line keeps up: the interrupts take each byte as
+  // soon as it is queued, and the UART stays busy with it.
+  const uint16_t head = tx_ring + offsetof(TxRingRecord, head);
+  const uint16_t tail = tx_ring + offsetof(TxRingRecord, tail);
+  p.on_store(head, [](Program &q, uint16_t value) {
+    q.poke<uint16_t>(q.address("TxRing") + offsetof(TxRingRecord, tail), value);
   });
   p.poke<uint8_t>(p.address("tx_busy"), 1);
   p.poke<int16_t>(p.address("RunFlags") + offsetof(RunFlagsRecord, verbose), 0);  // as after /q
   p.call("send_image_bytes", {Scratch, Scratch + 2u, 1, 1});
   print("main line of the modem code (progress counted), per byte", p, bytes);
+  p.on_store(head, nullptr);
 
   // One transmit interrupt with a byte queued: THR empty, then no more.
-  p.poke<uint16_t>(tx_ring + offsetof(TxRingRecord, tail), p.peek<uint16_t>(tx_ring + offsetof(TxRingRecord, head)));
-  p.call("tx_enqueue", {0x55});
-  p.counts.clear();
+  const uint16_t queued = p.peek<uint16_t>(head);
+  p.poke<uint8_t>(uint16_t(tx_ring + offsetof(TxRingRecord, storage) + queued), 0x55);
+  p.poke<uint16_t>(tail, queued);
+  p.poke<uint16_t>(head, uint16_t((queued + 1) % TX_RING_SIZE));
   p.iir_script({0x02});
   p.interrupt("serial_entry");
   print("transmit interrupt, per byte sent", p, 1);
