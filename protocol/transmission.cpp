@@ -85,14 +85,20 @@ int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
 
 uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8_t count,
                           bool progress) {
+  // A block of the bar after every `interval` bytes (every byte for an
+  // interval of 0), counted down; a stream without a bar starts where 32
+  // bits take more bytes than any stream holds.
   const uint16_t interval = progress ? progress_interval(lengths, count) : 0;
-  uint16_t since_block = 0;
+  const uint16_t block_every = interval != 0 ? interval : 1;
+  uint32_t until_block = progress ? block_every : 0;
   for (uint8_t c = 0; c < count; ++c) {
-    for (uint16_t i = 0; i < lengths[c]; ++i) {
-      const uint8_t byte = image_byte(chunks[c], i);
-      if (progress && ++since_block >= interval && RunFlags.verbose) {
-        con_direct(FullBlock);
-        since_block = 0;
+    const ImageRef chunk = chunks[c];
+    const uint16_t length = lengths[c];
+    for (uint16_t i = 0; i != length; ++i) {
+      const uint8_t byte = image_byte(chunk, i);
+      if (--until_block == 0) {
+        if (RunFlags.verbose) con_direct(FullBlock);
+        until_block = block_every;
       }
       if (tx_enqueue(byte)) {
         uint16_t ended;
