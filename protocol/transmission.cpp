@@ -95,12 +95,11 @@ uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8
     const ImageRef chunk = chunks[c];
     const uint16_t length = lengths[c];
     for (uint16_t i = 0; i != length; ++i) {
-      const uint8_t byte = image_byte(chunk, i);
       if (--until_block == 0) {
         if (RunFlags.verbose) con_direct(FullBlock);
         until_block = block_every;
       }
-      if (tx_enqueue(byte)) {
+      if (tx_enqueue(image_byte(chunk, i))) {
         uint16_t ended;
         if (!drain_wait(&ended, false)) return ended;
       } else {

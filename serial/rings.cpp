@@ -18,27 +18,27 @@ static_assert((RX_RING_SIZE & (RX_RING_SIZE - 1)) == 0, "ring sizes are powers o
 enum : uint8_t { IIR_NONE_PENDING = 0x01, IIR_THR_EMPTY = 0x02, IIR_RECEIVED = 0x04 };
 
 // tx_busy and tail are in place before THR is written, so the THR-empty
-// interrupt that follows the write finds them.
-[[gnu::always_inline]] inline void send_at_tail(void) {
+// interrupt that follows the write finds them. `tail` is TxRing.tail.
+[[gnu::always_inline]] inline void send_at(uint16_t tail) {
   tx_busy = 1;
-  uint16_t tail = TxRing.tail;
   uint8_t byte = TxRing.storage[tail];
   TxRing.tail = ring_advance(tail, TX_RING_SIZE);
   port_out(PortSettings.base_address + UART_THR, byte);
 }
 
 void transmit_step(void) {
-  if (xoff_received == 1 || TxRing.head == TxRing.tail) {
+  uint16_t tail = TxRing.tail;
+  if (xoff_received != 0 || TxRing.head == tail) {
     tx_busy = 0;
     return;
   }
-  send_at_tail();
+  send_at(tail);
 }
 
-// Out of line: the registers it needs would otherwise be saved on every
-// transmit interrupt too.
-[[gnu::noinline]] void receive_step(uint16_t base) {
-  uint8_t byte = port_in(base + UART_RBR);
+// Out of line, and the base address read again after it: the registers it
+// needs would otherwise be saved on every transmit interrupt too.
+[[gnu::noinline]] void receive_step(void) {
+  uint8_t byte = port_in(PortSettings.base_address + UART_RBR);
   if (RunFlags.honour_xon_xoff & 1) {
     if (byte == XOFF) {
       xoff_received = 1;
@@ -63,7 +63,7 @@ void transmit_step(void) {
 
 }  // namespace
 
-void tx_send_at_tail(void) { send_at_tail(); }
+void tx_send_at_tail(void) { send_at(TxRing.tail); }
 
 int16_t serial_put(uint16_t value) {
   if (tx_enqueue(static_cast<uint8_t>(value & 0xFF))) return 0;
@@ -74,14 +74,13 @@ int16_t serial_put(uint16_t value) {
 int16_t serial_get(uint8_t *place) { return rx_dequeue(place) ? -1 : 0; }
 
 void serial_isr(void) {
-  uint16_t base = PortSettings.base_address;
   for (;;) {
-    uint8_t pending = port_in(base + UART_IIR) & 0x07;
+    uint8_t pending = port_in(PortSettings.base_address + UART_IIR) & 0x07;
     if (pending & IIR_NONE_PENDING) break;
     if (pending & IIR_THR_EMPTY) {
       transmit_step();
     } else if (pending & IIR_RECEIVED) {
-      receive_step(base);
+      receive_step();
     } else {
       break;
     }

@@ -57,9 +57,10 @@ void tx_send_at_tail(void);
   return static_cast<uint16_t>((next - tail) & (TX_RING_SIZE - 1)) > TX_BACKLOG;
 }
 
+// The flags only ever hold 0 or 1; a test against 0 is the shorter code.
 [[gnu::always_inline]] inline void tx_kick(void) {
-  if (tx_busy == 1) return;
-  if (xoff_received == 1) return;
+  if (tx_busy != 0) return;
+  if (xoff_received != 0) return;
   if (TxRing.head == TxRing.tail) return;
   tx_send_at_tail();
 }

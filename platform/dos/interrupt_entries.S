@@ -32,9 +32,9 @@
 .endm
 
 # Calls the routine on the interrupt stack, back on the interrupted one
-# after. The compiled code loads FS only in the same asm statement that uses
-# it, so the program's own code never needs FS or GS kept; code of DOS or
-# the BIOS might.
+# after. No interrupt routine touches FS or GS, and the program's own code
+# loads FS in the same asm statement that uses it: only code of DOS or the
+# BIOS might need them kept.
 .macro call_on_interrupt_stack routine
         pushw   %fs
         pushw   %gs
@@ -73,9 +73,12 @@
         interrupt_entry keyboard_entry, _Z12keyboard_isrv
 
 # INT 23h: iret resumes the DOS call; a far return with the carry set asks
-# DOS to end the program.
+# DOS to end the program. The break handler may reach far memory, so FS and
+# GS are kept on either stack.
         .globl  break_entry
 break_entry:
+        pushw   %fs
+        pushw   %gs
         save_registers
         movw    %ss, %dx
         cmpw    %ax, %dx
@@ -85,6 +88,8 @@ break_entry:
 1:      call_on_interrupt_stack break_requested
 3:      testl   %eax, %eax
         restore_registers
+        popw    %gs
+        popw    %fs
         jz      2f
         iret
 2:      stc
