@@ -68,12 +68,19 @@ void far_interrupt_call(FarAddress address);
 void wait_pass(void);
 
 // ---- constant image data ------------------------------------------------------
+// ImageBytes is where a block's bytes are, found once for a walk over them.
 #ifdef FWX_DOS
 // Paragraph of a block in the image area before the program; read with far accesses.
 typedef uint16_t ImageRef;
+typedef uint16_t ImageBytes;  // the block's segment
+ImageBytes image_bytes(ImageRef block);
+uint8_t image_at(ImageBytes bytes, uint16_t offset);
 uint8_t image_byte(ImageRef block, uint16_t offset);
 #else
 typedef const uint8_t *ImageRef;
+typedef const uint8_t *ImageBytes;
+inline ImageBytes image_bytes(ImageRef block) { return block; }
+inline uint8_t image_at(ImageBytes bytes, uint16_t offset) { return bytes[offset]; }
 inline uint8_t image_byte(ImageRef block, uint16_t offset) { return block[offset]; }
 #endif
 // A block's first `length` bytes folded into a CRC-16 accumulator: the value

@@ -66,6 +66,37 @@ bool drain_wait(uint16_t *ended, bool until_on_line) {
   }
 }
 
+// The progress bar of the stream being sent, in memory rather than a
+// register: the loop below needs every register it can get.
+struct ProgressBarRecord {
+  uint32_t until_block;
+  uint16_t block_every;
+};
+ProgressBarRecord ProgressBar;
+
+// One chunk byte by byte, with as few values as possible live in the loop:
+// 0 once all of it is queued, otherwise what ended the stream.
+[[gnu::noinline]] uint16_t send_chunk(ImageRef chunk, uint16_t length) {
+  if (length == 0) return 0;
+  const ImageBytes bytes = image_bytes(chunk);
+  uint16_t i = 0;
+  do {
+    if (--ProgressBar.until_block == 0) {
+      if (RunFlags.verbose) con_direct(FullBlock);
+      ProgressBar.until_block = ProgressBar.block_every;
+    }
+    if (tx_enqueue(image_at(bytes, i))) {
+      uint16_t ended;
+      if (!drain_wait(&ended, false)) return ended;
+    } else {
+      tx_kick();
+      uint8_t reply;
+      if (rx_dequeue(&reply)) return stream_ended_by(reply);
+    }
+  } while (++i != length);
+  return 0;
+}
+
 // Takes the stream's result and, after a complete image, the modem's verdict.
 int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
   run_status = StatusCode(streamed);
@@ -89,25 +120,11 @@ uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8
   // interval of 0), counted down; a stream without a bar starts where 32
   // bits take more bytes than any stream holds.
   const uint16_t interval = progress ? progress_interval(lengths, count) : 0;
-  const uint16_t block_every = interval != 0 ? interval : 1;
-  uint32_t until_block = progress ? block_every : 0;
+  ProgressBar.block_every = interval != 0 ? interval : 1;
+  ProgressBar.until_block = progress ? ProgressBar.block_every : 0;
   for (uint8_t c = 0; c < count; ++c) {
-    const ImageRef chunk = chunks[c];
-    const uint16_t length = lengths[c];
-    for (uint16_t i = 0; i != length; ++i) {
-      if (--until_block == 0) {
-        if (RunFlags.verbose) con_direct(FullBlock);
-        until_block = block_every;
-      }
-      if (tx_enqueue(image_byte(chunk, i))) {
-        uint16_t ended;
-        if (!drain_wait(&ended, false)) return ended;
-      } else {
-        tx_kick();
-        uint8_t reply;
-        if (rx_dequeue(&reply)) return stream_ended_by(reply);
-      }
-    }
+    const uint16_t ended = send_chunk(chunks[c], lengths[c]);
+    if (ended != 0) return ended;
   }
   // The modem cannot give its verdict before the last byte has reached it, so
   // whatever comes while the image is still leaving is a stray byte.
