@@ -1,7 +1,8 @@
 # Entry stubs: the vector table leads here, and each stub calls compiled code
 # in the state it assumes: DS = ES = SS = the program's segment, the upper
 # half of ESP 0, the direction flag clear. Everything the compiled code may
-# change, the 32-bit registers included, is saved on the interrupted stack.
+# change, the 32-bit registers included, is saved on the interrupted stack;
+# FS and GS only where foreign code was interrupted (see below).
 
         .code16
         .text
