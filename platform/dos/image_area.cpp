@@ -32,20 +32,17 @@ uint16_t image_crc16(ImageRef block, uint16_t length, uint16_t crc) {
   if (quads != 0) {
     uint32_t index = 0;
     uint16_t word;
+    // Two words a pass: the loop instruction is one in thirteen.
     asm("movw   %[segment], %%fs\n"
         "1:\n\t"
+        ".rept  2\n\t"
         "lodsw  %%fs:(%%si), %%ax\n\t"
         "xorw   %%dx, %%ax\n\t"
         "movb   %%al, %%bl\n\t"
         "movw   %c[low](,%%ebx,2), %%dx\n\t"
         "movb   %%ah, %%bl\n\t"
         "xorw   %c[high](,%%ebx,2), %%dx\n\t"
-        "lodsw  %%fs:(%%si), %%ax\n\t"
-        "xorw   %%dx, %%ax\n\t"
-        "movb   %%al, %%bl\n\t"
-        "movw   %c[low](,%%ebx,2), %%dx\n\t"
-        "movb   %%ah, %%bl\n\t"
-        "xorw   %c[high](,%%ebx,2), %%dx\n\t"
+        ".endr\n\t"
         "loop   1b"
         : "+d"(crc), "+S"(offset), "+c"(quads), "+b"(index), "=&a"(word)
         : [segment] "r"(segment), [low] "i"(Tables.after_low), [high] "i"(Tables.after_high), "m"(Tables)
