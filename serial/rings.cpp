@@ -74,13 +74,15 @@ int16_t serial_put(uint16_t value) {
 int16_t serial_get(uint8_t *place) { return rx_dequeue(place) ? -1 : 0; }
 
 void serial_isr(void) {
+  uint16_t base = PortSettings.base_address;
   for (;;) {
-    uint8_t pending = port_in(PortSettings.base_address + UART_IIR) & 0x07;
+    uint8_t pending = port_in(base + UART_IIR) & 0x07;
     if (pending & IIR_NONE_PENDING) break;
     if (pending & IIR_THR_EMPTY) {
       transmit_step();
     } else if (pending & IIR_RECEIVED) {
       receive_step();
+      base = PortSettings.base_address;
     } else {
       break;
     }
