@@ -75,6 +75,7 @@ typedef uint16_t ImageRef;
 typedef uint16_t ImageBytes;  // the block's segment
 ImageBytes image_bytes(ImageRef block);
 uint8_t image_at(ImageBytes bytes, uint16_t offset);
+// Only for the host tests of the DOS image layout, which read the area as a file.
 uint8_t image_byte(ImageRef block, uint16_t offset);
 #else
 typedef const uint8_t *ImageRef;

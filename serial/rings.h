@@ -53,7 +53,8 @@ void tx_send_at_tail(void);
   if (next == tail) return true;
   TxRing.storage[head] = byte;
   TxRing.head = next;
-  // The interrupts may have taken more since tail was read: never fewer.
+  // Counted from the tail as read: the interrupts may have taken more since,
+  // so the backlog is never understated.
   return static_cast<uint16_t>((next - tail) & (TX_RING_SIZE - 1)) > TX_BACKLOG;
 }
 

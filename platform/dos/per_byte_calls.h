@@ -20,6 +20,4 @@ inline ImageBytes image_bytes(ImageRef block) { return uint16_t(dos::load_segmen
 
 inline uint8_t image_at(ImageBytes bytes, uint16_t offset) { return dos::far_read_byte(bytes, offset); }
 
-inline uint8_t image_byte(ImageRef block, uint16_t offset) { return image_at(image_bytes(block), offset); }
-
 #endif
