@@ -5,12 +5,13 @@
 
 #include <stdint.h>
 
+#include "images/crc16_step.h"
 #include "images/image_data.h"
 
 // CRC-16/MCRF4XX of the carried modem code.
 const uint16_t ExpectedImageCrc = 0xEED1;
 
-// The accumulator that crc16_update folds bytes into.
+// The accumulator that crc16_update folds bytes into, with crc16_step.
 const uint16_t CrcInitialValue = 0xFFFF;
 extern uint16_t CrcAccumulator;
 

@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "images/crc16_step.h"
+
 // ---- standard output stream ------------------------------------------------
 // Conversions: %d %2d %02d %3X %ld %s %c (and %% ). Unbuffered on a terminal.
 void out_format(const char *format, ...);
@@ -71,13 +73,35 @@ void far_interrupt_call(FarAddress address);
 void wait_pass(void);
 
 // ---- constant image data ------------------------------------------------------
+// ImageBytes is where a block's bytes are, found once for a walk over them.
 #ifdef FWX_DOS
-// Paragraph of a block in the image area after the program; read with far accesses.
+// Paragraph of a block in the image area before the program; read with far accesses.
 typedef uint16_t ImageRef;
+typedef uint16_t ImageBytes;  // the block's segment
+ImageBytes image_bytes(ImageRef block);
+uint8_t image_at(ImageBytes bytes, uint16_t offset);
+// Only for the host tests of the DOS image layout, which read the area as a file.
 uint8_t image_byte(ImageRef block, uint16_t offset);
 #else
 typedef const uint8_t *ImageRef;
+typedef const uint8_t *ImageBytes;
+inline ImageBytes image_bytes(ImageRef block) { return block; }
+inline uint8_t image_at(ImageBytes bytes, uint16_t offset) { return bytes[offset]; }
 inline uint8_t image_byte(ImageRef block, uint16_t offset) { return block[offset]; }
+#endif
+// A block's first `length` bytes folded into a CRC-16 accumulator: the value
+// of crc16_step byte by byte, in the machine's fastest walk.
+uint16_t image_crc16(ImageRef block, uint16_t length, uint16_t crc);
+
+// Built for DOS itself, not a host test of the DOS image layout.
+#if defined(FWX_DOS) && !__STDC_HOSTED__
+#include "platform/dos/per_byte_calls.h"
+#else
+// A machine that reads its image in place walks it byte by byte.
+inline uint16_t image_crc16(ImageRef block, uint16_t length, uint16_t crc) {
+  for (uint16_t offset = 0; offset != length; ++offset) crc = crc16_step(crc, image_byte(block, offset));
+  return crc;
+}
 #endif
 
 #endif

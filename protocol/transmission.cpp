@@ -75,6 +75,37 @@ StatusCode verdict_from_byte(uint8_t byte) {
   return code >= ABORTED_BY_USER && code <= CODE_CORRUPTED ? UNEXPECTED_REPLY : code;
 }
 
+// The progress bar of the stream being sent, in memory rather than a
+// register: the loop below needs every register it can get.
+struct ProgressBarRecord {
+  uint32_t until_block;
+  uint16_t block_every;
+};
+ProgressBarRecord ProgressBar;
+
+// One chunk byte by byte, with as few values as possible live in the loop:
+// 0 once all of it is queued, otherwise what ended the stream.
+[[gnu::noinline]] uint16_t send_chunk(ImageRef chunk, uint16_t length) {
+  if (length == 0) return 0;
+  const ImageBytes bytes = image_bytes(chunk);
+  uint16_t i = 0;
+  do {
+    if (--ProgressBar.until_block == 0) {
+      if (RunFlags.verbose) con_direct(FullBlock);
+      ProgressBar.until_block = ProgressBar.block_every;
+    }
+    if (tx_enqueue(image_at(bytes, i))) {
+      uint16_t ended;
+      if (!drain_wait(&ended, false)) return ended;
+    } else {
+      tx_kick();
+      uint8_t reply;
+      if (rx_dequeue(&reply)) return stream_ended_by(reply);
+    }
+  } while (++i != length);
+  return 0;
+}
+
 // Takes the stream's result and, after a complete image, the modem's verdict.
 int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
   run_status = StatusCode(streamed);
@@ -94,24 +125,15 @@ int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
 
 uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8_t count,
                           bool progress) {
+  // A block of the bar after every `interval` bytes (every byte for an
+  // interval of 0), counted down; a stream without a bar starts where 32
+  // bits take more bytes than any stream holds.
   const uint16_t interval = progress ? progress_interval(lengths, count) : 0;
-  uint16_t since_block = 0;
+  ProgressBar.block_every = interval != 0 ? interval : 1;
+  ProgressBar.until_block = progress ? ProgressBar.block_every : 0;
   for (uint8_t c = 0; c < count; ++c) {
-    for (uint16_t i = 0; i < lengths[c]; ++i) {
-      const uint8_t byte = image_byte(chunks[c], i);
-      if (progress && ++since_block >= interval && RunFlags.verbose) {
-        con_direct(FullBlock);
-        since_block = 0;
-      }
-      if (tx_enqueue(byte)) {
-        uint16_t ended;
-        if (!drain_wait(&ended, false)) return ended;
-      } else {
-        tx_kick();
-        uint8_t reply;
-        if (rx_dequeue(&reply)) return stream_ended_by(reply);
-      }
-    }
+    const uint16_t ended = send_chunk(chunks[c], lengths[c]);
+    if (ended != 0) return ended;
   }
   // The modem cannot give its verdict before the last byte has reached it, so
   // whatever comes while the image is still leaving is a stray byte.

@@ -1,5 +1,6 @@
-/* One segment for code, data, BSS and stack (CS = DS = SS, offsets from 0),
-   the images after it. The EXE writer reads the three words of .layout. */
+/* One segment for code, data, BSS and stack (CS = DS = SS, offsets from 0).
+   The EXE writer reads the three words of .layout: the file holds the
+   segment up to __data_end, and DOS allocates the rest up to __stack_top. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(start)
@@ -31,7 +32,6 @@ SECTIONS
   }
   . = ALIGN(16) + STACK_SIZE;
   __stack_top = .;
-  __image_area_paragraph = __stack_top >> 4;
   ASSERT(__stack_top <= 0xFFF0, "code, data, BSS and stack do not fit in one 64 KB segment")
 
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }

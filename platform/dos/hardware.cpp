@@ -1,4 +1,5 @@
-// Ports, the interrupt flag and the vector table, reached directly.
+// The interrupt flag and the vector table, reached directly; the ports are
+// inline, in per_byte_calls.h.
 #include "platform/dos/segments.h"
 #include "platform/platform.h"
 
@@ -7,14 +8,6 @@ namespace {
 enum : uint16_t { VECTOR_TABLE_SEGMENT = 0, FLAGS_IF = 0x0200 };
 
 }  // namespace
-
-uint8_t port_in(uint16_t port) {
-  uint8_t value;
-  asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
-  return value;
-}
-
-void port_out(uint16_t port, uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
 
 bool interrupts_enabled(void) {
   uint16_t flags;

@@ -1,56 +1,70 @@
 # Entry stubs: the vector table leads here, and each stub calls compiled code
 # in the state it assumes: DS = ES = SS = the program's segment, the upper
 # half of ESP 0, the direction flag clear. Everything the compiled code may
-# change, the 32-bit registers included, is saved on the interrupted stack.
+# change, the 32-bit registers included, is saved on the interrupted stack;
+# FS and GS only where foreign code was interrupted (see below).
 
         .code16
         .text
 
 # Interrupted inside DOS or the BIOS, the stack is not ours: use the
-# interrupt stack. Interrupted in the program (or in a routine it called that
-# kept its stack), carry on below the interrupted frame. The routines run
-# with interrupts disabled, and the tick chain runs while the 8259 holds
-# every lower IRQ, so the interrupt stack is never entered twice.
-.macro enter_program
+# interrupt stack. Interrupted in the program (or in a BIOS routine it called,
+# which keeps its stack and the upper half of ESP at 0), carry on below the
+# interrupted frame. That is where the serial interrupt of a download comes,
+# some 11,000 times a second, so it takes the short way: no stack switch.
+# The routines run with interrupts disabled, and the tick chain runs while
+# the 8259 holds every lower IRQ, so the interrupt stack is never entered
+# twice.
+.macro save_registers
         pushw   %ds
         pushw   %es
-        pushw   %fs
-        pushw   %gs
         pushal
         movw    %cs, %ax
         movw    %ax, %ds
         movw    %ax, %es
-        movw    %ss, %dx
-        movl    %esp, %ebx
-        cmpw    %ax, %dx
-        je      1f
-        movw    %ax, %ss
-        movw    $interrupt_stack_top, %sp
-1:      movzwl  %sp, %esp
-        pushl   %edx
-        pushl   %ebx
         cld
 .endm
 
-# Pops and moves leave the flags alone: break_entry tests its result before.
-.macro leave_program
+# Pops leave the flags alone: break_entry tests its result before.
+.macro restore_registers
+        popal
+        popw    %es
+        popw    %ds
+.endm
+
+# Calls the routine on the interrupt stack, back on the interrupted one
+# after. No interrupt routine touches FS or GS, and the program's own code
+# loads FS in the same asm statement that uses it: only code of DOS or the
+# BIOS might need them kept.
+.macro call_on_interrupt_stack routine
+        pushw   %fs
+        pushw   %gs
+        movl    %esp, %ebx
+        movw    %ax, %ss
+        movl    $interrupt_stack_top, %esp
+        pushl   %edx
+        pushl   %ebx
+        calll   \routine
         popl    %ebx
         popl    %edx
         movw    %dx, %ss
         movl    %ebx, %esp
-        popal
         popw    %gs
         popw    %fs
-        popw    %es
-        popw    %ds
 .endm
 
 .macro interrupt_entry name, routine
         .globl  \name
 \name:
-        enter_program
+        save_registers
+        movw    %ss, %dx
+        cmpw    %ax, %dx
+        jne     1f
         calll   \routine
-        leave_program
+        restore_registers
+        iret
+1:      call_on_interrupt_stack \routine
+        restore_registers
         iret
 .endm
 
@@ -60,13 +74,23 @@
         interrupt_entry keyboard_entry, keyboard_isr
 
 # INT 23h: iret resumes the DOS call; a far return with the carry set asks
-# DOS to end the program.
+# DOS to end the program. The break handler may reach far memory, so FS and
+# GS are kept on either stack.
         .globl  break_entry
 break_entry:
-        enter_program
+        pushw   %fs
+        pushw   %gs
+        save_registers
+        movw    %ss, %dx
+        cmpw    %ax, %dx
+        jne     1f
         calll   break_requested
-        testl   %eax, %eax
-        leave_program
+        jmp     3f
+1:      call_on_interrupt_stack break_requested
+3:      testl   %eax, %eax
+        restore_registers
+        popw    %gs
+        popw    %fs
         jz      2f
         iret
 2:      stc

@@ -14,6 +14,8 @@ namespace {
 enum : uint16_t { TAIL_LENGTH = 0x80, TAIL_TEXT = 0x81, TAIL_CAPACITY = 127 };
 enum { MAX_ARGUMENTS = 64 };  // 127 characters hold at most 64 words
 
+enum : uint16_t { PSP_PARAGRAPHS = 0x10 };
+
 char tail[TAIL_CAPACITY + 1];
 const char *arguments[MAX_ARGUMENTS];
 
@@ -31,7 +33,10 @@ void copy_command_tail(uint16_t psp_segment) {
 
 }  // namespace
 
+uint16_t dos::load_segment;
+
 void program_start(uint16_t psp_segment) {
+  dos::load_segment = uint16_t(psp_segment + PSP_PARAGRAPHS);
   copy_command_tail(psp_segment);
   for (void (**constructor)(void) = __init_array_start; constructor != __init_array_end; ++constructor) {
     (*constructor)();

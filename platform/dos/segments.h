@@ -7,6 +7,10 @@
 
 namespace dos {
 
+// Where DOS put the file's load module, right after the PSP: FWX.EXE's
+// image area opens it. Set first thing at start.
+extern uint16_t load_segment;
+
 // A near pointer is an offset in the program's segment.
 inline uint16_t offset_of(const void *p) { return uint16_t(uintptr_t(p)); }
 

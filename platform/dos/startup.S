@@ -1,6 +1,7 @@
 # DOS enters here with CS = SS = the program's segment (the EXE header says
 # so) and DS = ES = the PSP. The compiled code needs DS = ES = SS, the upper
-# half of ESP 0, the direction flag clear and a zeroed BSS.
+# half of ESP 0, the direction flag clear and a zeroed BSS: the file does not
+# hold the BSS, DOS only allocates it.
 
         .code16
         .section .startup, "ax"

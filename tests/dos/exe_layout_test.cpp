@@ -1,7 +1,8 @@
-// FWX.EXE as DOS loads it: one segment for code, data, BSS and stack, then
-// the image area, where the core's own CRC walk (built here as for DOS)
-// must find every byte of both images inside the block it names. DOSBox
-// does not enforce the 64 KB limit of a segment; a real 386 does.
+// FWX.EXE as DOS loads it: the image area, where the core's own CRC walk
+// (built here as for DOS) must find every byte of both images inside the
+// block it names, then one segment for code, data, BSS and stack, of which
+// the file holds only the code and data. DOSBox does not enforce the 64 KB
+// limit of a segment; a real 386 does.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,10 +21,11 @@ uint16_t word_at(const Bytes &bytes, size_t offset) { return uint16_t(bytes.at(o
 struct LoadedProgram {
   Bytes file = file_bytes(FWX_DOS_EXE);
   size_t load_module = size_t(word_at(file, 8)) * 16;
-  uint16_t entry = word_at(file, load_module);
-  uint16_t data_end = word_at(file, load_module + 2);
-  uint16_t segment_end = word_at(file, load_module + 4);
-  size_t image_area = load_module + segment_end;
+  size_t image_area = load_module;
+  size_t segment = load_module + size_t(word_at(file, 22)) * 16;
+  uint16_t entry = word_at(file, segment);
+  uint16_t data_end = word_at(file, segment + 2);
+  uint16_t segment_end = word_at(file, segment + 4);
 };
 
 const LoadedProgram &program() {
@@ -57,29 +59,33 @@ uint8_t image_byte(ImageRef block, uint16_t offset) {
 
 namespace {
 
-TEST(FwxExeLayout, HeaderPutsOneSegmentBeforeTheImages) {
+TEST(FwxExeLayout, HeaderPutsTheImagesBeforeOneSegment) {
   const LoadedProgram &p = program();
-  ASSERT_GT(p.file.size(), p.image_area);
+  ASSERT_GT(p.segment, p.image_area);
+  ASSERT_GT(p.file.size(), p.segment + 6);
   EXPECT_EQ(p.file[0], 'M');
   EXPECT_EQ(p.file[1], 'Z');
   EXPECT_EQ(word_at(p.file, 4), (p.file.size() + 511) / 512);
   EXPECT_EQ(word_at(p.file, 2), p.file.size() % 512);
   EXPECT_EQ(word_at(p.file, 6), 0) << "no relocations";
   EXPECT_NE(word_at(p.file, 12), 0) << "a maximum allocation of 0 loads the program high";
-  EXPECT_EQ(word_at(p.file, 14), 0);
-  EXPECT_EQ(word_at(p.file, 22), 0) << "CS = SS = the load segment";
+  EXPECT_EQ(word_at(p.file, 14), word_at(p.file, 22)) << "CS = SS = the program's segment";
   EXPECT_EQ(word_at(p.file, 20), p.entry);
   EXPECT_EQ(word_at(p.file, 16), p.segment_end) << "the stack tops the segment";
   EXPECT_LE(p.segment_end, 0xFFF0) << "the code addresses the stack through ESP";
   EXPECT_EQ(p.segment_end % 16, 0);
   EXPECT_LE(p.data_end, p.segment_end);
+  EXPECT_EQ(p.file.size(), p.segment + p.data_end) << "the file ends with the code and data";
+  // DOS counts the load module in whole paragraphs, then adds the minimum.
+  const size_t allocated = (p.file.size() - p.load_module + 15) / 16 * 16 + size_t(word_at(p.file, 10)) * 16;
+  EXPECT_EQ(allocated, p.segment - p.load_module + p.segment_end) << "DOS provides the BSS and the stack";
   // With the PSP, in what a plain DOS leaves free of the 640 KB.
-  EXPECT_LT(p.file.size() - p.load_module + 256, 560u * 1024);
+  EXPECT_LT(allocated + 256, 560u * 1024);
 }
 
 TEST(FwxExeLayout, EveryBlockLiesInItsOwnSegmentWithoutOverlap) {
   const std::vector<BlockExtent> extents = blocks();
-  const size_t area_size = program().file.size() - program().image_area;
+  const size_t area_size = program().segment - program().image_area;
   size_t next_free = 0;
   for (const BlockExtent &extent : extents) {
     const size_t start = size_t(extent.paragraph) * 16;

@@ -1,5 +1,5 @@
 // The DOS build's image data: blocks are paragraphs of one image area that
-// the program finds after its segment. Here the area is read from its file.
+// DOS loads first, before the program's segment. Here it is read from its file.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,7 +1,10 @@
 // Writes a DOS MZ executable from the program's flat binary (its segment from
 // offset 0, opening with the three layout words of dos.ld) and, for FWX.EXE,
-// the image area placed right after the segment. No relocations: the code
-// never names a segment, it computes the image area's from CS.
+// the image area, which goes first: the load module is the images, then the
+// program's code and data. The BSS and the stack stay out of the file; the
+// header's minimum allocation has DOS provide them after the load module.
+// No relocations: CS and SS in the header count from the load segment, and
+// the code finds the image area there, just after the PSP.
 //
 // Usage: make_exe OUTPUT.EXE PROGRAM.BIN [IMAGE_AREA.BIN]
 #include <cstdint>
@@ -49,10 +52,14 @@ int main(int argc, char **argv) try {
   const std::vector<uint8_t> images = argc == 4 ? read_file(argv[3]) : std::vector<uint8_t>();
   if (images.size() % 16 != 0) throw std::runtime_error("image area is not whole paragraphs");
 
+  const size_t program_paragraph = images.size() / 16;
+  // DOS counts the load module in whole paragraphs: the segment's rest
+  // starts at the data end rounded up.
+  const size_t extra_paragraphs = (stack_top - (data_end + 15u) / 16 * 16) / 16;
+
   std::vector<uint8_t> file(HEADER_SIZE);
-  file.insert(file.end(), program.begin(), program.end());
-  file.resize(HEADER_SIZE + stack_top);  // BSS and stack, zeroed, before the images
   file.insert(file.end(), images.begin(), images.end());
+  file.insert(file.end(), program.begin(), program.end());
 
   file[0] = 'M';
   file[1] = 'Z';
@@ -60,19 +67,19 @@ int main(int argc, char **argv) try {
   put_word(file, 4, (file.size() + PAGE - 1) / PAGE);  // pages
   put_word(file, 6, 0);                                // relocations
   put_word(file, 8, HEADER_SIZE / 16);                 // header paragraphs
-  put_word(file, 10, 0);                               // minimum extra paragraphs
+  put_word(file, 10, extra_paragraphs);                // minimum extra paragraphs: BSS and stack
   put_word(file, 12, 0xFFFF);                          // maximum: not 0, which loads high
-  put_word(file, 14, 0);                               // SS, relative to the load segment
+  put_word(file, 14, program_paragraph);               // SS, relative to the load segment
   put_word(file, 16, stack_top);                       // SP
   put_word(file, 20, entry);                           // IP
-  put_word(file, 22, 0);                               // CS
+  put_word(file, 22, program_paragraph);               // CS
   put_word(file, 24, 0x1C);                            // relocation table offset
 
   std::ofstream out(argv[1], std::ios::binary);
   out.write(reinterpret_cast<const char *>(file.data()), std::streamsize(file.size()));
   if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + argv[1]);
   const std::string name = std::filesystem::path(argv[1]).filename().string();
-  std::printf("%s: %zu bytes; code and data %u bytes, BSS and stack %u bytes", name.c_str(), file.size(),
+  std::printf("%s: %zu bytes; code and data %u bytes, BSS and stack %u bytes (allocated by DOS)", name.c_str(), file.size(),
               unsigned(data_end), unsigned(stack_top - data_end));
   if (!images.empty()) std::printf(", images %zu bytes", images.size());
   std::printf("\n");

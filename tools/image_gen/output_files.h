@@ -15,7 +15,7 @@ void write_host_source(const std::filesystem::path &path, const Bytes &loader, c
                        const std::vector<size_t> &chunk_lengths);
 
 // DOS build: the loader and then each chunk, every block padded to a
-// paragraph, go into one image area placed after the program; the source
+// paragraph, go into one image area placed before the program; the source
 // holds each block's paragraph counted from the start of that area.
 void write_dos_files(const std::filesystem::path &area_path, const std::filesystem::path &source_path,
                      const Bytes &loader, const Bytes &modem_code, const std::vector<size_t> &chunk_lengths);
