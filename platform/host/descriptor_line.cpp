@@ -3,6 +3,9 @@
 namespace host {
 
 void DescriptorLine::receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) {
+  // What came while the machine was catching up on the clock (an XOFF) is
+  // taken in before another byte leaves, so it stops the flow as soon.
+  pump(at);
   wire_.set_rate(bit_rate);
   wire_.send(byte, at);
 }

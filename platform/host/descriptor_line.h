@@ -20,6 +20,7 @@ class DescriptorLine : public pc::Peer {
   void advance(pc::Picos now, pc::LineSink &sink) override;
   // The descriptor the idle hook wakes on.
   int fd() const { return wire_.fd(); }
+  bool takes_bursts() const { return wire_.takes_bursts(); }
 
   // Takes in what the descriptor holds; the idle hook calls it when woken.
   void pump(pc::Picos now) { wire_.pump(now, wire_.rate()); }

@@ -14,10 +14,14 @@ namespace {
 
 // At most this many bytes may sit in the kernel and the adapter.
 constexpr int kMostQueued = 1;
+// TCP: what the stack has not sent yet is a moment's corking of a burst, not
+// a queue draining at the line rate; a burst of the real clock fits.
+constexpr int kMostUnsentTcp = 64;
 
 }  // namespace
 
-Wire::Wire(int fd, WireKind kind) : fd_(fd), kind_(kind) {
+Wire::Wire(int fd, WireKind kind)
+    : fd_(fd), kind_(kind), kernel_paces_(kind == WireKind::SerialDevice && !serial_device_is_pty(fd)) {
   // From here on the device's speed is what rate() says.
   if (kind_ == WireKind::SerialDevice) serial_device_set_rate(fd_, rate_);
 }
@@ -61,7 +65,7 @@ int Wire::kernel_queued() const {
 void Wire::flush(pc::Picos now) {
   const pc::Picos character = pc::byte_time(rate_);
   while (!outgoing_.empty() && !dropped_ && next_write_ <= now) {
-    if (kernel_queued() > kMostQueued) {
+    if (kernel_queued() > (kind_ == WireKind::Tcp ? kMostUnsentTcp : kMostQueued)) {
       next_write_ = now + character / 4;
       return;
     }

@@ -35,6 +35,10 @@ class Wire {
   void set_rate(uint32_t bit_rate);
   uint32_t rate() const { return rate_; }
   void set_modem_lines(bool dtr, bool rts);
+  // Whether a burst written at once leaves at once (a pty, TCP): where the
+  // kernel sends at the line rate instead (a serial device), the machine has
+  // to keep to the wall clock to feed it a byte at a time.
+  bool takes_bursts() const { return !kernel_paces_; }
 
   void send(uint8_t byte, pc::Picos now);
   // Writes what is due by `now`.
@@ -57,6 +61,7 @@ class Wire {
 
   int fd_;
   WireKind kind_;
+  bool kernel_paces_;
   bool dropped_ = false;
   uint32_t rate_ = 9600;
   std::deque<uint8_t> outgoing_;

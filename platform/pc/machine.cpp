@@ -209,6 +209,11 @@ void Machine::idle(Picos max_wait) {
   }
 }
 
+Picos Machine::input_time() const {
+  if (mode_ == ClockMode::Virtual) return now_;
+  return std::max(now_, std::min(clock_now(), next_event()));
+}
+
 void Machine::run_for(Picos duration) {
   Picos end = now_ + duration;
   while (now_ < end) pass(end);
@@ -216,15 +221,20 @@ void Machine::run_for(Picos duration) {
 
 void Machine::pass(Picos limit) {
   service();
-  if (mode_ == ClockMode::Virtual) {
-    step_to(std::min(next_event(), limit));
-    return;
-  }
-  Picos target = std::max(now_, std::min(clock_now(), limit));
-  Picos next = std::min(next_event(), limit);
-  if (next > target) {
-    idle(next - target);
-    target = std::max(now_, std::min(clock_now(), limit));
+  Picos target = std::min(next_event(), limit);
+  if (mode_ == ClockMode::Real) {
+    // Nothing due yet: sleep on past it, so that one wakeup serves the events
+    // of a whole batch window (real_clock_batch_) (outside input still wakes at once, and enters
+    // at the emulated time the sleep began). Behind the wall clock, a pass
+    // then takes one instant of events, as on the virtual clock: the program
+    // runs between them and its transmit queue never runs dry for the lag.
+    Picos real = clock_now();
+    if (target > real) {
+      idle(target == kNever ? kNever : target - real + real_clock_batch_);
+      real = clock_now();
+      target = std::min(next_event(), limit);
+    }
+    target = std::min(target, std::max(now_, std::min(real, limit)));
   }
   step_to(target);
 }

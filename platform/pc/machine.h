@@ -27,6 +27,11 @@ enum class ClockMode {
   Real,     // a wait pass sleeps until the next event or outside input
 };
 
+// How far the real clock lets emulated time fall behind the wall clock before
+// it wakes to catch up, unless told otherwise: fewer wakeups, bytes leaving
+// in bursts of this length.
+constexpr Picos kRealClockBatch = kPicosPerSecond / 500;
+
 struct UartPlacement {
   uint16_t base;
   uint8_t irq;
@@ -73,9 +78,18 @@ class Machine final : private LineSink {
   // Without a hook the virtual clock has no source of keys: a key read that
   // finds the buffer empty answers 'N', as after end_of_key_input().
   void set_idle_hook(std::function<void(Picos max_wait)> hook) { idle_hook_ = std::move(hook); }
+  // The emulated time at which outside input that comes now enters: the wall
+  // clock, but no later than the next event still to run, so that on a clock
+  // running behind (see kRealClockBatch) an XOFF stops the bytes not yet sent
+  // and an XON does not release a burst of them. The virtual clock: now().
+  Picos input_time() const;
   // No key will ever come again (standard input has ended): a key read that
   // finds the buffer empty then answers 'N'.
   void end_of_key_input() { bios_.end_of_key_input(); }
+
+  // A line that cannot take bursts (a serial device, whose kernel sends at the
+  // line rate) needs the real clock kept to the wall clock: batch 0.
+  void set_real_clock_batch(Picos batch) { real_clock_batch_ = batch; }
 
   // Runs wait passes until `duration` of emulated time has passed.
   void run_for(Picos duration);
@@ -154,6 +168,7 @@ class Machine final : private LineSink {
   const ClockMode mode_;
   const std::chrono::steady_clock::time_point origin_;
   Picos now_ = 0;
+  Picos real_clock_batch_ = kRealClockBatch;
 
   Pic8259 pic_;
   std::vector<std::unique_ptr<Uart8250>> uarts_;

@@ -36,7 +36,7 @@ void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::Descriptor
   const int line_fd = line ? line->fd() : -1;
   const unsigned ready = host::wait_readable({keys.fd(), line_fd}, max_wait);
   if (ready & 1) keys.read_keys();
-  if (ready & 2) line->pump(machine.now());
+  if (ready & 2) line->pump(machine.input_time());
 }
 
 }  // namespace
@@ -62,6 +62,7 @@ int main(int argc, char **argv) {
   std::optional<modem::Modem> simulated_modem;
   if (real_line) {
     machine.attach_line(real_line.get());
+    if (!real_line->takes_bursts()) machine.set_real_clock_batch(0);
   } else {
     simulated_modem.emplace(settings.scenario);
     machine.attach_line(&*simulated_modem);
