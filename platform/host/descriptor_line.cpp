@@ -1,11 +1,15 @@
 #include "platform/host/descriptor_line.h"
 
+#include "platform/host/input_signal.h"
+
 namespace host {
+
+DescriptorLine::DescriptorLine(int fd, WireKind kind) : wire_(fd, kind) { signal_input_on(fd); }
 
 void DescriptorLine::receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) {
   // What came while the machine was catching up on the clock (an XOFF) is
   // taken in before another byte leaves, so it stops the flow as soon.
-  pump(at);
+  if (input_signalled()) pump(at);
   wire_.set_rate(bit_rate);
   wire_.send(byte, at);
 }

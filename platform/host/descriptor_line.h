@@ -12,7 +12,7 @@ namespace host {
 
 class DescriptorLine : public pc::Peer {
  public:
-  DescriptorLine(int fd, WireKind kind) : wire_(fd, kind) {}
+  DescriptorLine(int fd, WireKind kind);
 
   void receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) override;
   void line_state(uint32_t bit_rate, bool dtr, bool rts, pc::Picos at) override;

@@ -64,15 +64,19 @@ int Wire::kernel_queued() const {
 
 void Wire::flush(pc::Picos now) {
   const pc::Picos character = pc::byte_time(rate_);
-  while (!outgoing_.empty() && !dropped_ && next_write_ <= now) {
-    if (kernel_queued() > (kind_ == WireKind::Tcp ? kMostUnsentTcp : kMostQueued)) {
-      next_write_ = now + character / 4;
+  // A full kernel delays the bytes but not their due times: a backlog that
+  // formed while it was full goes at once when it has room again.
+  while (!outgoing_.empty() && !dropped_ && next_write_ <= now && retry_at_ <= now) {
+    // A pty's queue is always empty: no need to ask.
+    const bool queue_counts = kernel_paces_ || kind_ == WireKind::Tcp;
+    if (queue_counts && kernel_queued() > (kind_ == WireKind::Tcp ? kMostUnsentTcp : kMostQueued)) {
+      retry_at_ = now + character / 4;
       return;
     }
     const ssize_t written = write(fd_, &outgoing_.front(), 1);
     if (written < 0) {
       if (errno == EAGAIN || errno == EINTR) {
-        next_write_ = now + character / 4;
+        retry_at_ = now + character / 4;
         return;
       }
       drop();
@@ -113,7 +117,7 @@ bool Wire::take(pc::Picos now, uint8_t &byte, pc::Picos &at) {
 
 pc::Picos Wire::next_event() const {
   pc::Picos next = pc::kNever;
-  if (!outgoing_.empty() && !dropped_) next = next_write_;
+  if (!outgoing_.empty() && !dropped_) next = std::max(next_write_, retry_at_);
   if (!incoming_.empty()) next = std::min(next, incoming_.front().at);
   return next;
 }

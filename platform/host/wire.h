@@ -65,7 +65,8 @@ class Wire {
   bool dropped_ = false;
   uint32_t rate_ = 9600;
   std::deque<uint8_t> outgoing_;
-  pc::Picos next_write_ = 0;
+  pc::Picos next_write_ = 0;  // when the first byte waiting is due
+  pc::Picos retry_at_ = 0;    // not before, the kernel's queue being full
   std::deque<Stamped> incoming_;
   pc::Picos last_arrival_ = 0;
 };

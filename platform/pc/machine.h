@@ -157,8 +157,15 @@ class Machine final : private LineSink {
 
   // One wait pass that lets time run at most to `limit`.
   void pass(Picos limit);
-  Picos next_event() const;
-  void step_to(Picos target);
+  // The earliest event and whose it is: a UART's shift, the line, else the tick.
+  struct Upcoming {
+    Picos at;
+    Uart8250 *shifting;
+    bool line = false;
+  };
+  Upcoming upcoming() const;
+  Picos next_event() const { return upcoming().at; }
+  void step_to(Picos target, Upcoming next);
   void tick();
   void arrive(uint8_t byte, uint32_t bit_rate, Picos at) override;
   void take_arrivals();

@@ -86,6 +86,29 @@ TEST(WireQueue, BytesWaitWhileTheKernelStillHoldsTheLastOnes) {
   close(ends.far);
 }
 
+// Bytes that waited for a full kernel keep their due times: once it has room
+// they go as fast as its queue lets them (one at a time on this socket, each
+// a quarter character after it was full), not a character apart from then on.
+TEST(WireQueue, BytesThatWaitedGoAsSoonAsTheKernelHasRoom) {
+  const LineEnds ends = line_ends();
+  host::Wire wire(ends.wire, host::WireKind::SerialDevice);
+  wire.set_rate(115200);
+  const pc::Picos character = pc::byte_time(115200);
+  const pc::Picos start = pc::kPicosPerSecond;
+  const std::string sent = "ATZ!";
+  for (size_t k = 0; k < sent.size(); ++k) wire.send(uint8_t(sent[k]), start + k * character);
+  std::string received;
+  char byte;
+  pc::Picos now = start + sent.size() * character;
+  for (int k = 0; k < 3; ++k) {
+    while (read(ends.far, &byte, 1) == 1) received += byte;
+    wire.flush(now += character / 2);
+  }
+  while (read(ends.far, &byte, 1) == 1) received += byte;
+  EXPECT_EQ(received, sent);
+  close(ends.far);
+}
+
 // A rate change writes out what the old rate still owed; a device gone by
 // then drops the line, and nothing is left to send.
 TEST(WireQueue, ADeviceGoneDuringARateChangeDropsTheLine) {
