@@ -24,8 +24,8 @@ namespace {
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
 constexpr long kFirstStop = 40000;    // bytes from fwx: well into the modem code
-constexpr long kStopSpacing = 20000;  // bytes from fwx between two stops
-constexpr int kStops = 14;
+constexpr long kStopSpacing = 10000;  // bytes from fwx between two stops
+constexpr int kStops = 28;
 constexpr auto kHold = std::chrono::milliseconds(20);  // a count ends when nothing came for this long
 
 using Clock = std::chrono::steady_clock;

@@ -1,6 +1,7 @@
 #include "platform/host/wait_readable.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 
 #include <ctime>
@@ -31,7 +32,15 @@ unsigned wait_readable(std::initializer_list<int> fds, pc::Picos max_wait) {
     limit.tv_sec = time_t(nanos / 1'000'000'000);
     limit.tv_nsec = long(nanos % 1'000'000'000);
   }
-  if (ppoll(waiting, count, max_wait == pc::kNever ? nullptr : &limit, nullptr) <= 0) return 0;
+  // SIGIO (see input_signal.h) waits for the end of the sleep: a descriptor
+  // that wakes it must be seen as readable, not as an interrupted wait.
+  static const sigset_t without_input_signal = [] {
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, nullptr, &mask);
+    sigaddset(&mask, SIGIO);
+    return mask;
+  }();
+  if (ppoll(waiting, count, max_wait == pc::kNever ? nullptr : &limit, &without_input_signal) <= 0) return 0;
   unsigned ready = 0;
   for (nfds_t i = 0; i < count; ++i)
     if (waiting[i].revents) ready |= 1u << entry_of[i];

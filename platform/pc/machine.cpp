@@ -211,7 +211,8 @@ void Machine::idle(Picos max_wait) {
 
 Picos Machine::input_time() const {
   if (mode_ == ClockMode::Virtual) return now_;
-  return std::max(now_, std::min(clock_now(), next_event()));
+  const Picos next = next_event();
+  return std::max(now_, std::min(clock_now(), next == kNever ? next : next - 1));
 }
 
 void Machine::run_for(Picos duration) {

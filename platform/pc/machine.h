@@ -79,9 +79,9 @@ class Machine final : private LineSink {
   // finds the buffer empty answers 'N', as after end_of_key_input().
   void set_idle_hook(std::function<void(Picos max_wait)> hook) { idle_hook_ = std::move(hook); }
   // The emulated time at which outside input that comes now enters: the wall
-  // clock, but no later than the next event still to run, so that on a clock
-  // running behind (see kRealClockBatch) an XOFF stops the bytes not yet sent
-  // and an XON does not release a burst of them. The virtual clock: now().
+  // clock, but before the next event still to run, so that on a clock running
+  // behind (see kRealClockBatch) an XOFF stops the bytes not yet sent, as on
+  // a UART, and an XON does not release a burst of them. The virtual clock: now().
   Picos input_time() const;
   // No key will ever come again (standard input has ended): a key read that
   // finds the buffer empty then answers 'N'.

@@ -59,7 +59,7 @@ TEST(RealClock, BehindTheWallClockPassesCatchUpEventByEvent) {
   machine.attach_line(&peer);
   peer.send({0x41, 0x42, 0x43}, 9600, 0);
   std::this_thread::sleep_for(std::chrono::nanoseconds(4 * pc::byte_time(9600) / 1000));
-  EXPECT_EQ(machine.input_time(), pc::byte_time(9600));
+  EXPECT_EQ(machine.input_time(), pc::byte_time(9600) - 1);
   for (pc::Picos k = 1; k <= 3; ++k) {
     wait_pass();
     EXPECT_EQ(machine.now(), k * pc::byte_time(9600));
