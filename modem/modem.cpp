@@ -71,7 +71,7 @@ void Modem::run_until(Picos t) {
 }
 
 Picos Modem::next_internal_event() const {
-  return std::min({deadline_, hold_until_, chatter_next_, flow_release_time()});
+  return std::min(std::min(deadline_, hold_until_), std::min(chatter_next_, flow_release_time()));
 }
 
 // When the programmer will have drained the buffer far enough for XON.
@@ -328,9 +328,8 @@ void Modem::cancel_unsent_output() {
 void Modem::update_flow() {
   if (state_ != ModemState::Receiving && state_ != ModemState::Verifying) return;
   if (!settings().flow) return;
-  size_t level = buffer_.level(now_);
   bool held = hold_until_ != kNever;
-  bool stop = held || (xoff_sent_ ? level > ReceiveBuffer::kGoLevel : level >= ReceiveBuffer::kStopLevel);
+  bool stop = held || buffer_.holds_at_least(xoff_sent_ ? ReceiveBuffer::kGoLevel + 1 : ReceiveBuffer::kStopLevel, now_);
   if (stop == xoff_sent_) return;
   send(stop ? XOFF : XON);
   xoff_sent_ = stop;

@@ -58,12 +58,11 @@ Machine::Machine(ClockMode mode, const std::vector<UartPlacement> &uarts)
 
 Machine &Machine::boot(ClockMode mode, std::vector<UartPlacement> uarts) {
   current_machine = std::make_unique<Machine>(mode, uarts);
+  current_ = current_machine.get();
   return *current_machine;
 }
 
-Machine &Machine::current() {
-  return current_machine ? *current_machine : boot(ClockMode::Virtual);
-}
+Machine &Machine::boot_virtual() { return boot(ClockMode::Virtual); }
 
 FarAddress Machine::routine_address_of(Routine routine) {
   return {kRoutineOffsets[routine], kProgramSegment};
@@ -244,13 +243,13 @@ void Machine::pass(Picos limit) {
 
 // Ties go to the tick, then to the first UART, then to the line.
 Machine::Upcoming Machine::upcoming() const {
-  Upcoming next{next_tick_, nullptr};
-  for (const auto &uart : uarts_) {
-    if (uart->shift_done() < next.at) next = {uart->shift_done(), uart.get()};
+  Upcoming next{next_tick_, kTickEvent};
+  for (size_t i = 0; i < uarts_.size(); ++i) {
+    if (uarts_[i]->shift_done() < next.at) next = {uarts_[i]->shift_done(), int32_t(i)};
   }
   if (peer_) {
     Picos line = peer_->next_event();
-    if (line < next.at) next = {line, nullptr, true};
+    if (line < next.at) next = {line, kLineEvent};
   }
   return next;
 }
@@ -261,13 +260,13 @@ Machine::Upcoming Machine::upcoming() const {
 void Machine::step_to(Picos target, Upcoming next) {
   while (next.at <= target) {
     now_ = std::max(now_, next.at);
-    if (next.line) {
+    if (next.source == kLineEvent) {
       peer_->advance(now_, *this);
       take_arrivals();
-    } else if (next.shifting) {
-      next.shifting->finish_shift(peer_);
-    } else {
+    } else if (next.source == kTickEvent) {
       tick();
+    } else {
+      uarts_[size_t(next.source)]->finish_shift(peer_);
     }
     service();
     next = upcoming();

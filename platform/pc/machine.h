@@ -62,7 +62,8 @@ class Machine final : private LineSink {
   // Replaces the current machine by a freshly booted one and returns it.
   static Machine &boot(ClockMode mode, std::vector<UartPlacement> uarts = standard_com_ports());
   // The machine the platform calls act on; boots a virtual one if none yet.
-  static Machine &current();
+  // Inline: every platform call asks.
+  static Machine &current() { return current_ ? *current_ : boot_virtual(); }
 
   ClockMode clock_mode() const { return mode_; }
   Picos now() const { return now_; }
@@ -110,7 +111,7 @@ class Machine final : private LineSink {
   void set_break_handler(int (*handler)(void)) { bios_.set_break_handler(handler); }
   // A break request waits for a platform call outside every interrupt routine.
   void check_break() {
-    if (if_ && depth_ == 0) bios_.deliver_break();
+    if (if_ && depth_ == 0 && bios_.break_requested()) bios_.deliver_break();
   }
   static FarAddress routine_address_of(Routine routine);
 
@@ -146,6 +147,9 @@ class Machine final : private LineSink {
  private:
   friend class EmulatedBios;  // runs on this processor: IF, the idle hook, the clock
 
+  static inline Machine *current_ = nullptr;  // owned by boot()
+  static Machine &boot_virtual();
+
   // Interrupts and breaks are taken here, at the end of every platform call
   // that can let them in.
   void service() {
@@ -157,11 +161,12 @@ class Machine final : private LineSink {
 
   // One wait pass that lets time run at most to `limit`.
   void pass(Picos limit);
-  // The earliest event and whose it is: a UART's shift, the line, else the tick.
+  // The earliest event and whose it is: a UART's shift (its index), the
+  // line or the tick. Small enough to go in registers.
+  enum : int32_t { kTickEvent = -1, kLineEvent = -2 };
   struct Upcoming {
     Picos at;
-    Uart8250 *shifting;
-    bool line = false;
+    int32_t source;
   };
   Upcoming upcoming() const;
   Picos next_event() const { return upcoming().at; }
