@@ -1,5 +1,7 @@
 #include "modem/carried_images.h"
 
+#include <array>
+
 #include "images/image_data.h"
 #include "modem/record_parser.h"
 
@@ -39,12 +41,22 @@ const MemoryImage &carried_modem_code_flash() {
   return flash;
 }
 
-// Bit by bit, the way the modem's firmware checks it: reflected, polynomial
-// 0x8408.
-uint16_t crc16_step(uint16_t crc, uint8_t byte) {
-  crc ^= byte;
-  for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0x8408) : uint16_t(crc >> 1);
-  return crc;
-}
+namespace {
+
+// The modem's firmware checks bit by bit, reflected, polynomial 0x8408; the
+// table holds those eight steps for each byte value.
+constexpr std::array<uint16_t, 256> kCrcSteps = [] {
+  std::array<uint16_t, 256> steps{};
+  for (unsigned value = 0; value < 256; ++value) {
+    uint16_t crc = uint16_t(value);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0x8408) : uint16_t(crc >> 1);
+    steps[value] = crc;
+  }
+  return steps;
+}();
+
+}  // namespace
+
+uint16_t crc16_step(uint16_t crc, uint8_t byte) { return uint16_t((crc >> 8) ^ kCrcSteps[(crc ^ byte) & 0xFF]); }
 
 }  // namespace modem

@@ -71,7 +71,7 @@ void Modem::run_until(Picos t) {
 }
 
 Picos Modem::next_internal_event() const {
-  return std::min({deadline_, hold_until_, chatter_next_, flow_release_time()});
+  return std::min(std::min(deadline_, hold_until_), std::min(chatter_next_, flow_release_time()));
 }
 
 // When the programmer will have drained the buffer far enough for XON.
@@ -157,14 +157,16 @@ void Modem::take(uint8_t sent, uint32_t rate) {
 
 // The whole sequence, every byte at one rate: the modem autobauds on it.
 bool Modem::heard_attention(uint8_t byte, uint32_t rate) {
-  if (heard_count_ == heard_.size()) {
-    std::move(heard_.begin() + 1, heard_.end(), heard_.begin());
-    --heard_count_;
+  const size_t size = heard_.size();
+  heard_[heard_next_] = {byte, rate};
+  heard_next_ = (heard_next_ + 1) % size;
+  if (heard_count_ < size) ++heard_count_;
+  // Nearly every byte fails here: the sequence ends on one byte value.
+  if (heard_count_ < size || byte != AttentionSequence[size - 1]) return false;
+  for (size_t i = 0; i < size; ++i) {
+    const auto &[heard, heard_rate] = heard_[(heard_next_ + i) % size];
+    if (heard != AttentionSequence[i] || heard_rate != rate) return false;
   }
-  heard_[heard_count_++] = {byte, rate};
-  if (heard_count_ < heard_.size()) return false;
-  for (size_t i = 0; i < heard_.size(); ++i)
-    if (heard_[i].first != AttentionSequence[i] || heard_[i].second != rate) return false;
   heard_count_ = 0;
   return true;
 }
@@ -326,9 +328,8 @@ void Modem::cancel_unsent_output() {
 void Modem::update_flow() {
   if (state_ != ModemState::Receiving && state_ != ModemState::Verifying) return;
   if (!settings().flow) return;
-  size_t level = buffer_.level(now_);
   bool held = hold_until_ != kNever;
-  bool stop = held || (xoff_sent_ ? level > ReceiveBuffer::kGoLevel : level >= ReceiveBuffer::kStopLevel);
+  bool stop = held || buffer_.holds_at_least(xoff_sent_ ? ReceiveBuffer::kGoLevel + 1 : ReceiveBuffer::kStopLevel, now_);
   if (stop == xoff_sent_) return;
   send(stop ? XOFF : XON);
   xoff_sent_ = stop;

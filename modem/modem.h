@@ -114,8 +114,10 @@ class Modem final : public pc::Peer {
   std::deque<LineByte> output_;
   pc::Picos line_free_at_ = 0;
 
-  // The last bytes heard and their rates, oldest first.
+  // The last bytes heard and their rates, a ring: the oldest at heard_next_
+  // once heard_count_ has filled it.
   std::array<std::pair<uint8_t, uint32_t>, sizeof AttentionSequence> heard_{};
+  size_t heard_next_ = 0;
   size_t heard_count_ = 0;
 
   uint8_t command_ = 0;

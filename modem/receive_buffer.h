@@ -28,10 +28,16 @@ class ReceiveBuffer {
     return static_cast<size_t>((programmed_at_ - now + per_byte_ - 1) / per_byte_);
   }
 
+  // level(now) >= n, without the division: a byte-time comparison.
+  bool holds_at_least(size_t n, pc::Picos now) const {
+    if (n == 0) return true;
+    return per_byte_ != 0 && programmed_at_ > now && programmed_at_ - now > (n - 1) * per_byte_;
+  }
+
   // False when the buffer is full and the byte is lost, as in a UART overrun.
   bool take(pc::Picos now) {
     if (per_byte_ == 0) return true;
-    if (level(now) >= kCapacity) return false;
+    if (holds_at_least(kCapacity, now)) return false;
     programmed_at_ = std::max(programmed_at_, now) + per_byte_;
     return true;
   }

@@ -52,6 +52,7 @@ pair "$work/alone"
 cat "$work/alone/modem.out"
 set -- $(cat "$work/alone/result")
 efficiency1=$1 fwx_cpu1=$5 modem_cpu1=$7
+fwx_switches1=$(echo "$6 / $3" | bc -l) modem_switches1=$(echo "$8 / $3" | bc -l)
 echo "one download at $rate bit/s: $3 image bytes in $4 s, modem-code efficiency $1"
 printf '%10s %8s %12s %14s %22s\n' "" "CPU s" "% of a core" "vol. switches" "switches per image byte"
 printf '%10s %8.2f %12.1f %14d %22.3f\n' fwx "$5" "$(echo "100 * $5 / $4" | bc -l)" "$6" "$(echo "$6 / $3" | bc -l)"
@@ -70,8 +71,16 @@ efficiency=$(cat $results | awk '{ print $1 }' | median)
 worst=$(cat $results | awk '{ print $1 }' | sort -g | head -1)
 fwx_cpu=$(cat $results | awk '{ print $5 }' | median)
 modem_cpu=$(cat $results | awk '{ print $7 }' | median)
+fwx_share=$(cat $results | awk '{ print 100 * $5 / $4 }' | median)
+modem_share=$(cat $results | awk '{ print 100 * $7 / $4 }' | median)
+fwx_switches=$(cat $results | awk '{ print $6 / $3 }' | median)
+modem_switches=$(cat $results | awk '{ print $8 / $3 }' | median)
 echo "N = $many side by side ($how): $verified of $many verified"
 printf '  median modem-code efficiency %.4f (worst %.4f), %.3f of one alone\n' "$efficiency" "$worst" \
   "$(echo "$efficiency / $efficiency1" | bc -l)"
-printf '  median CPU per download: fwx %.2f s (%.2f of one alone), fwx-modem %.2f s (%.2f of one alone)\n' \
-  "$fwx_cpu" "$(echo "$fwx_cpu / $fwx_cpu1" | bc -l)" "$modem_cpu" "$(echo "$modem_cpu / $modem_cpu1" | bc -l)"
+printf '%10s %8s %12s %22s   medians; ratios to one alone\n' "" "CPU s" "% of a core" "switches per image byte"
+printf '%10s %8.2f %12.1f %22.3f   CPU %.2f, switches %.2f\n' fwx "$fwx_cpu" "$fwx_share" "$fwx_switches" \
+  "$(echo "$fwx_cpu / $fwx_cpu1" | bc -l)" "$(echo "$fwx_switches / $fwx_switches1" | bc -l)"
+printf '%10s %8.2f %12.1f %22.3f   CPU %.2f, switches %.2f\n' fwx-modem "$modem_cpu" "$modem_share" \
+  "$modem_switches" "$(echo "$modem_cpu / $modem_cpu1" | bc -l)" \
+  "$(echo "$modem_switches / $modem_switches1" | bc -l)"

@@ -16,8 +16,12 @@ bytes=$(($(wc -c < "$images/loader.img") + $(wc -c < "$images/modemcode.img")))
   "$build/fwx" /q "/b=$rate" > fwx.out 2> valgrind.out) || { cat "$work/fwx.out"; exit 1; }
 callgrind_annotate --inclusive=yes --auto=no "$work/callgrind.out" | tr -d , | awk -v bytes="$bytes" -v rate="$rate" '
   /PROGRAM TOTALS/ { total = $1 }
-  / [^ ]*:wait_pass\(\) / { under = $1 }
+  # wait_pass runs one pass of the machine; inlined (link-time optimization),
+  # only the pass is left to count.
+  / [^ ]*:wait_pass\(\) / { if (!under) under = $1 }
+  / [^ ]*machine\.cpp:pc::Machine::pass\(/ { if (!pass) pass = $1 }
   END {
+    if (!under) under = pass
     printf "virtual download at %d bit/s: %d instructions, %d image bytes, %.0f instructions per image byte\n",
            rate, total, bytes, total / bytes
     printf "under wait_pass: %d instructions, %.1f %% of all\n", under, 100 * under / total

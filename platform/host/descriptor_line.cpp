@@ -1,8 +1,18 @@
 #include "platform/host/descriptor_line.h"
 
+#include "platform/host/input_signal.h"
+
 namespace host {
 
+DescriptorLine::DescriptorLine(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port)
+    : telnet_hint_(kind == WireKind::Tcp && !com_port), wire_(fd, kind, std::move(com_port)) {
+  signal_input_on(fd);
+}
+
 void DescriptorLine::receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) {
+  // What came while the machine was catching up on the clock (an XOFF) is
+  // taken in before another byte leaves, so it stops the flow as soon.
+  if (input_signalled()) pump(at);
   wire_.set_rate(bit_rate);
   wire_.send(byte, at);
   notice_loss(at);

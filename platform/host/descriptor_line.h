@@ -16,8 +16,7 @@ namespace host {
 
 class DescriptorLine : public pc::Peer {
  public:
-  DescriptorLine(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port = nullptr)
-      : telnet_hint_(kind == WireKind::Tcp && !com_port), wire_(fd, kind, std::move(com_port)) {}
+  DescriptorLine(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port = nullptr);
 
   void receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) override;
   void line_state(uint32_t bit_rate, bool dtr, bool rts, pc::Picos at) override;
@@ -25,6 +24,7 @@ class DescriptorLine : public pc::Peer {
   void advance(pc::Picos now, pc::LineSink &sink) override;
   // The descriptor the idle hook wakes on.
   int fd() const { return wire_.fd(); }
+  bool takes_bursts() const { return wire_.takes_bursts(); }
 
   // Takes in what the descriptor holds; the idle hook calls it when woken.
   void pump(pc::Picos now);

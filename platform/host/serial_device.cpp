@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -165,6 +166,13 @@ void serial_device_set_modem_lines(int fd, bool dtr, bool rts) {
   // A pty has no modem lines; the ioctls fail there and that is fine.
   if (raise) ioctl(fd, TIOCMBIS, &raise);
   if (drop) ioctl(fd, TIOCMBIC, &drop);
+}
+
+bool serial_device_is_pty(int fd) {
+  struct stat device {};
+  // The majors of Unix 98 pty slaves.
+  return fstat(fd, &device) == 0 && S_ISCHR(device.st_mode) && major(device.st_rdev) >= 136 &&
+         major(device.st_rdev) <= 143;
 }
 
 int serial_device_queued(int fd) {

@@ -36,6 +36,8 @@ void serial_device_set_rate(int fd, uint32_t bit_rate);
 // The rate the tty is set to; 0 when it has none (a pty that carries none).
 uint32_t serial_device_rate(int fd);
 void serial_device_set_modem_lines(int fd, bool dtr, bool rts);
+// A pty's slave side: nothing paces what is written to it.
+bool serial_device_is_pty(int fd);
 // Bytes written but not yet gone from the kernel's output queue.
 int serial_device_queued(int fd);
 

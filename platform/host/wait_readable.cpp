@@ -1,6 +1,7 @@
 #include "platform/host/wait_readable.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 
 #include <ctime>
@@ -34,7 +35,15 @@ unsigned wait_readable(std::initializer_list<int> fds, pc::Picos max_wait) {
     limit.tv_sec = time_t(nanos / 1'000'000'000);
     limit.tv_nsec = long(nanos % 1'000'000'000);
   }
-  const int woken = ppoll(waiting, count, max_wait == pc::kNever ? nullptr : &limit, nullptr);
+  // SIGIO (see input_signal.h) waits for the end of the sleep: a descriptor
+  // that wakes it must be seen as readable, not as an interrupted wait.
+  static const sigset_t without_input_signal = [] {
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, nullptr, &mask);
+    sigaddset(&mask, SIGIO);
+    return mask;
+  }();
+  const int woken = ppoll(waiting, count, max_wait == pc::kNever ? nullptr : &limit, &without_input_signal);
   exit_if_signalled();
   if (woken <= 0) return 0;
   unsigned ready = 0;

@@ -17,11 +17,18 @@ namespace {
 
 // At most this many bytes may sit in the kernel and the adapter.
 constexpr int kMostQueued = 1;
+// TCP: what the stack has not sent yet is a moment's corking of a burst, not
+// a queue draining at the line rate; a burst of the real clock fits.
+constexpr int kMostUnsentTcp = 64;
 
 }  // namespace
 
 Wire::Wire(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port)
-    : fd_(fd), kind_(kind), com_port_(std::move(com_port)) {
+    : fd_(fd),
+      kind_(kind),
+      com_port_(std::move(com_port)),
+      // Behind a COM port a real UART shifts at the line rate too.
+      kernel_paces_(com_port_ || (kind == WireKind::SerialDevice && !serial_device_is_pty(fd))) {
   // From here on the device's speed is what rate() says.
   if (kind_ == WireKind::SerialDevice) serial_device_set_rate(fd_, rate_);
   if (com_port_) com_port_->set_rate(rate_);
@@ -112,15 +119,19 @@ int Wire::kernel_queued() const {
 
 void Wire::flush(pc::Picos now) {
   const pc::Picos character = pc::byte_time(rate_);
-  while (!outgoing_.empty() && !dropped_ && next_write_ <= now) {
-    if (kernel_queued() > kMostQueued) {
-      next_write_ = now + character / 4;
+  // A full kernel delays the bytes but not their due times: a backlog that
+  // formed while it was full goes at once when it has room again.
+  while (!outgoing_.empty() && !dropped_ && next_write_ <= now && retry_at_ <= now) {
+    // A pty's queue is always empty: no need to ask.
+    const bool queue_counts = kernel_paces_ || kind_ == WireKind::Tcp;
+    if (queue_counts && kernel_queued() > (kind_ == WireKind::Tcp ? kMostUnsentTcp : kMostQueued)) {
+      retry_at_ = now + character / 4;
       return;
     }
     const ssize_t written = write_character(outgoing_.front());
     if (written < 0) {
       if (errno == EAGAIN || errno == EINTR) {
-        next_write_ = now + character / 4;
+        retry_at_ = now + character / 4;
         return;
       }
       drop(failure(errno));
@@ -173,7 +184,7 @@ bool Wire::take(pc::Picos now, uint8_t &byte, pc::Picos &at) {
 
 pc::Picos Wire::next_event() const {
   pc::Picos next = pc::kNever;
-  if (!outgoing_.empty() && !dropped_) next = next_write_;
+  if (!outgoing_.empty() && !dropped_) next = std::max(next_write_, retry_at_);
   if (!incoming_.empty()) next = std::min(next, incoming_.front().at);
   return next;
 }

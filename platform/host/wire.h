@@ -44,6 +44,10 @@ class Wire {
   void set_rate(uint32_t bit_rate);
   uint32_t rate() const { return rate_; }
   void set_modem_lines(bool dtr, bool rts);
+  // Whether a burst written at once leaves at once (a pty, TCP): where the
+  // kernel sends at the line rate instead (a serial device), the machine has
+  // to keep to the wall clock to feed it a byte at a time.
+  bool takes_bursts() const { return !kernel_paces_; }
 
   void send(uint8_t byte, pc::Picos now);
   // Writes what is due by `now`.
@@ -73,11 +77,13 @@ class Wire {
   int fd_;
   WireKind kind_;
   std::unique_ptr<Rfc2217Port> com_port_;
+  bool kernel_paces_;
   bool dropped_ = false;
   std::string lost_reason_;
   uint32_t rate_ = 9600;
   std::deque<uint8_t> outgoing_;
-  pc::Picos next_write_ = 0;
+  pc::Picos next_write_ = 0;  // when the first byte waiting is due
+  pc::Picos retry_at_ = 0;    // not before, the kernel's queue being full
   std::deque<Stamped> incoming_;
   pc::Picos last_arrival_ = 0;
 };

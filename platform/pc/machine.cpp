@@ -58,12 +58,11 @@ Machine::Machine(ClockMode mode, const std::vector<UartPlacement> &uarts)
 
 Machine &Machine::boot(ClockMode mode, std::vector<UartPlacement> uarts) {
   current_machine = std::make_unique<Machine>(mode, uarts);
+  current_ = current_machine.get();
   return *current_machine;
 }
 
-Machine &Machine::current() {
-  return current_machine ? *current_machine : boot(ClockMode::Virtual);
-}
+Machine &Machine::boot_virtual() { return boot(ClockMode::Virtual); }
 
 FarAddress Machine::routine_address_of(Routine routine) {
   return {kRoutineOffsets[routine], kProgramSegment};
@@ -209,6 +208,12 @@ void Machine::idle(Picos max_wait) {
   }
 }
 
+Picos Machine::input_time() const {
+  if (mode_ == ClockMode::Virtual) return now_;
+  const Picos next = next_event();
+  return std::max(now_, std::min(clock_now(), next == kNever ? next : next - 1));
+}
+
 void Machine::run_for(Picos duration) {
   Picos end = now_ + duration;
   while (now_ < end) pass(end);
@@ -216,53 +221,55 @@ void Machine::run_for(Picos duration) {
 
 void Machine::pass(Picos limit) {
   service();
-  if (mode_ == ClockMode::Virtual) {
-    step_to(std::min(next_event(), limit));
-    return;
+  Upcoming next = upcoming();
+  Picos target = std::min(next.at, limit);
+  if (mode_ == ClockMode::Real) {
+    // Nothing due yet: sleep on past it, so that one wakeup serves the events
+    // of a whole batch window (outside input still wakes at once, and enters
+    // at input_time()). Behind the wall clock, a pass then takes one instant
+    // of events, as on the virtual clock: the program runs between them and
+    // its transmit queue never runs dry for the lag.
+    Picos real = clock_now();
+    if (target > real) {
+      idle(target == kNever ? kNever : target - real + real_clock_batch_);
+      real = clock_now();
+      next = upcoming();
+      target = std::min(next.at, limit);
+    }
+    target = std::min(target, std::max(now_, std::min(real, limit)));
   }
-  Picos target = std::max(now_, std::min(clock_now(), limit));
-  Picos next = std::min(next_event(), limit);
-  if (next > target) {
-    idle(next - target);
-    target = std::max(now_, std::min(clock_now(), limit));
-  }
-  step_to(target);
+  step_to(target, next);
 }
 
-Picos Machine::next_event() const {
-  Picos next = next_tick_;
-  for (const auto &uart : uarts_) next = std::min(next, uart->shift_done());
-  if (peer_) next = std::min(next, peer_->next_event());
+// Ties go to the tick, then to the first UART, then to the line.
+Machine::Upcoming Machine::upcoming() const {
+  Upcoming next{next_tick_, kTickEvent};
+  for (size_t i = 0; i < uarts_.size(); ++i) {
+    if (uarts_[i]->shift_done() < next.at) next = {uarts_[i]->shift_done(), int32_t(i)};
+  }
+  if (peer_) {
+    Picos line = peer_->next_event();
+    if (line < next.at) next = {line, kLineEvent};
+  }
   return next;
 }
 
 // Events in time order, each followed by the interrupts it raised, so that
-// the program sees them one by one however late the pass is.
-void Machine::step_to(Picos target) {
-  for (;;) {
-    Picos device = next_tick_;
-    Uart8250 *shifting = nullptr;
-    for (const auto &uart : uarts_) {
-      if (uart->shift_done() < device) {
-        device = uart->shift_done();
-        shifting = uart.get();
-      }
-    }
-    Picos line = peer_ ? peer_->next_event() : kNever;
-    if (std::min(device, line) > target) break;
-    if (line < device) {
-      now_ = std::max(now_, line);
+// the program sees them one by one however late the pass is. `next` is the
+// first of them, as upcoming() found it.
+void Machine::step_to(Picos target, Upcoming next) {
+  while (next.at <= target) {
+    now_ = std::max(now_, next.at);
+    if (next.source == kLineEvent) {
       peer_->advance(now_, *this);
       take_arrivals();
+    } else if (next.source == kTickEvent) {
+      tick();
     } else {
-      now_ = std::max(now_, device);
-      if (shifting) {
-        shifting->finish_shift(peer_);
-      } else {
-        tick();
-      }
+      uarts_[size_t(next.source)]->finish_shift(peer_);
     }
     service();
+    next = upcoming();
   }
   if (target != kNever) now_ = std::max(now_, target);
 }

@@ -27,6 +27,11 @@ enum class ClockMode {
   Real,     // a wait pass sleeps until the next event or outside input
 };
 
+// How far the real clock lets emulated time fall behind the wall clock before
+// it wakes to catch up, unless told otherwise: fewer wakeups, bytes leaving
+// in bursts of this length.
+constexpr Picos kRealClockBatch = kPicosPerSecond / 500;
+
 struct UartPlacement {
   uint16_t base;
   uint8_t irq;
@@ -57,7 +62,8 @@ class Machine final : private LineSink {
   // Replaces the current machine by a freshly booted one and returns it.
   static Machine &boot(ClockMode mode, std::vector<UartPlacement> uarts = standard_com_ports());
   // The machine the platform calls act on; boots a virtual one if none yet.
-  static Machine &current();
+  // Inline: every platform call asks.
+  static Machine &current() { return current_ ? *current_ : boot_virtual(); }
 
   ClockMode clock_mode() const { return mode_; }
   // Once nothing real hangs on the line any more (it was lost), nothing is
@@ -76,9 +82,18 @@ class Machine final : private LineSink {
   // Without a hook the virtual clock has no source of keys: a key read that
   // finds the buffer empty answers 'N', as after end_of_key_input().
   void set_idle_hook(std::function<void(Picos max_wait)> hook) { idle_hook_ = std::move(hook); }
+  // The emulated time at which outside input that comes now enters: the wall
+  // clock, but before the next event still to run, so that on a clock running
+  // behind (see kRealClockBatch) an XOFF stops the bytes not yet sent, as on
+  // a UART, and an XON does not release a burst of them. The virtual clock: now().
+  Picos input_time() const;
   // No key will ever come again (standard input has ended): a key read that
   // finds the buffer empty then answers 'N'.
   void end_of_key_input() { bios_.end_of_key_input(); }
+
+  // A line that cannot take bursts (a serial device, whose kernel sends at the
+  // line rate) needs the real clock kept to the wall clock: batch 0.
+  void set_real_clock_batch(Picos batch) { real_clock_batch_ = batch; }
 
   // Runs wait passes until `duration` of emulated time has passed.
   void run_for(Picos duration);
@@ -99,7 +114,7 @@ class Machine final : private LineSink {
   void set_break_handler(int (*handler)(void)) { bios_.set_break_handler(handler); }
   // A break request waits for a platform call outside every interrupt routine.
   void check_break() {
-    if (if_ && depth_ == 0) bios_.deliver_break();
+    if (if_ && depth_ == 0 && bios_.break_requested()) bios_.deliver_break();
   }
   static FarAddress routine_address_of(Routine routine);
 
@@ -135,6 +150,9 @@ class Machine final : private LineSink {
  private:
   friend class EmulatedBios;  // runs on this processor: IF, the idle hook, the clock
 
+  static inline Machine *current_ = nullptr;  // owned by boot()
+  static Machine &boot_virtual();
+
   // Interrupts and breaks are taken here, at the end of every platform call
   // that can let them in.
   void service() {
@@ -146,8 +164,16 @@ class Machine final : private LineSink {
 
   // One wait pass that lets time run at most to `limit`.
   void pass(Picos limit);
-  Picos next_event() const;
-  void step_to(Picos target);
+  // The earliest event and whose it is: a UART's shift (its index), the
+  // line or the tick. Small enough to go in registers.
+  enum : int32_t { kTickEvent = -1, kLineEvent = -2 };
+  struct Upcoming {
+    Picos at;
+    int32_t source;
+  };
+  Upcoming upcoming() const;
+  Picos next_event() const { return upcoming().at; }
+  void step_to(Picos target, Upcoming next);
   void tick();
   void arrive(uint8_t byte, uint32_t bit_rate, Picos at) override;
   void take_arrivals();
@@ -157,6 +183,7 @@ class Machine final : private LineSink {
   ClockMode mode_;
   const std::chrono::steady_clock::time_point origin_;
   Picos now_ = 0;
+  Picos real_clock_batch_ = kRealClockBatch;
 
   Pic8259 pic_;
   std::vector<std::unique_ptr<Uart8250>> uarts_;

@@ -151,6 +151,7 @@ void Uart8250::write_ier(uint8_t value) {
 void Uart8250::set_divisor(uint16_t divisor, Picos now, Peer *peer) {
   uint32_t before = bit_rate();
   divisor_ = divisor;
+  shift_time_ = byte_time(bit_rate());
   if (bit_rate() != before) tell_line_state(now, peer);
 }
 
@@ -167,7 +168,7 @@ void Uart8250::tell_line_state(Picos now, Peer *peer) const {
 void Uart8250::start_shift(uint8_t byte, Picos from) {
   shifting_ = byte;
   shift_rate_ = bit_rate();
-  shift_done_ = from + byte_time(shift_rate_);
+  shift_done_ = from + shift_time_;
 }
 
 void Uart8250::finish_shift(Peer *peer) {

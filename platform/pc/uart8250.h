@@ -74,6 +74,7 @@ class Uart8250 {
   uint8_t fcr_ = 0;
   uint8_t scratch_ = 0;
   uint16_t divisor_ = 12;  // 9600 bit/s, 8N1 until the program sets its own
+  Picos shift_time_ = byte_time(9600);  // byte_time(bit_rate()), kept with the divisor
 };
 
 }  // namespace pc

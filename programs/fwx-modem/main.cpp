@@ -140,6 +140,10 @@ void nobody_came() {
   std::fprintf(stderr, "fwx-modem: nobody used the line within %d s\n", kPeerWaitSeconds);
 }
 
+// How long bytes streaming in wait to be taken together: a wakeup per batch,
+// not per byte. The modem's answers are late by as much at worst.
+constexpr pc::Picos kStreamBatch = pc::kPicosPerSecond / 500;
+
 pc::Picos monotonic_now() {
   static const auto start = std::chrono::steady_clock::now();
   const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -231,10 +235,12 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     wire.pump(now, kind == host::WireKind::SerialDevice || carried ? rate : kFastestRate);
     uint8_t byte;
     pc::Picos at;
+    bool streaming = false;
     while (wire.take(now, byte, at)) {
       came = true;
       if (pty) pty->other_side_arrived();
       line.receive(byte, rate, at);
+      streaming = true;
     }
     sink.far_rate = carried;
     line.advance(now, sink);
@@ -242,9 +248,16 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     reporter.check(modem, false);
 
     // Woken at least once a second, to notice a pty the other side closed.
-    const pc::Picos next = std::min(line.next_event(), wire.next_event());
-    const pc::Picos wait = next > now ? next - now : 0;
-    host::wait_readable({wire.fd()}, std::min(wait, pc::kPicosPerSecond));
+    // While bytes stream in, more are on their way: sleep a batch window
+    // without waiting on the line, and take them all together.
+    const pc::Picos next =
+        streaming ? now + kStreamBatch : std::min(line.next_event(), wire.next_event());
+    const pc::Picos wait = std::min(next > now ? next - now : 0, pc::kPicosPerSecond);
+    if (streaming) {
+      host::wait_readable({}, wait);
+    } else {
+      host::wait_readable({wire.fd()}, wait);
+    }
   }
   if (trace) trace->lost(wire.lost_reason(), monotonic_now());
   reporter.check(modem, true);

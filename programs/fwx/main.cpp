@@ -51,7 +51,7 @@ void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::Descriptor
   const int line_fd = line ? line->fd() : -1;
   const unsigned ready = host::wait_readable({keys.fd(), line_fd}, max_wait);
   if (ready & 1) keys.read_keys();
-  if (ready & 2) line->pump(machine.now());
+  if (ready & 2) line->pump(machine.input_time());
 }
 
 // A lost line is told at once; with nothing real attached any more, the
@@ -112,18 +112,21 @@ int main(int argc, char **argv) {
   if (trace) {
     trace->event("open " + settings.line, machine.now());
     line = &traced_line.emplace(*line, *trace);
-    host::on_process_exit([&] { trace->close(machine.now()); });
   }
   machine.attach_line(line);
+  // A line whose kernel sends at the line rate is fed a byte at a time.
+  if (real_line && !real_line->takes_bursts()) machine.set_real_clock_batch(0);
   if (real_line)
     real_line->on_loss([&](const std::string &reason, pc::Picos at) {
       report_lost_line(machine, settings.line, trace.get(), reason, at);
     });
 
-  // What the core handed to the UART reaches the line before it is closed.
+  // What the core handed to the UART reaches the line before it is closed,
+  // and the trace is closed after it, with those bytes in it.
   host::on_process_exit([&] {
     host::let_uarts_drain(machine, settings.uarts);
     if (real_line) real_line->finish();
+    if (trace) trace->close(machine.now());
   });
 
   show_console_on_terminal(machine, renderer);

@@ -68,39 +68,62 @@ TEST_F(WireTest, SendsOneByteACharacterTime) {
   EXPECT_EQ(wire_->next_event(), later + character_);
 }
 
-// A serial device's output queue (here the socket's) must be empty, or as
-// good as, before the next byte goes: so an XOFF finds almost nothing queued.
-TEST(WireQueue, BytesWaitWhileTheKernelStillHoldsTheLastOnes) {
-  const LineEnds ends = line_ends();
-  host::Wire wire(ends.wire, host::WireKind::SerialDevice);
-  wire.set_rate(115200);
-  const pc::Picos character = pc::byte_time(115200);
-  const pc::Picos start = pc::kPicosPerSecond;
-  for (char c : std::string("ATZ")) wire.send(uint8_t(c), start);
-  wire.flush(start + 10 * character);
+// A serial device's wire at 115200 bit/s on a socket pair, whose queue
+// stands for the kernel's.
+class WireQueue : public testing::Test {
+ protected:
+  WireQueue() : ends_(line_ends()), wire_(ends_.wire, host::WireKind::SerialDevice) { wire_.set_rate(115200); }
+  ~WireQueue() override {
+    if (ends_.far >= 0) close(ends_.far);
+  }
+
+  LineEnds ends_;
+  host::Wire wire_;
+  const pc::Picos character_ = pc::byte_time(115200);
+  const pc::Picos start_ = pc::kPicosPerSecond;
+};
+
+// A serial device's output queue must be empty, or as good as, before the
+// next byte goes: so an XOFF finds almost nothing queued.
+TEST_F(WireQueue, BytesWaitWhileTheKernelStillHoldsTheLastOnes) {
+  for (char c : std::string("ATZ")) wire_.send(uint8_t(c), start_);
+  wire_.flush(start_ + 10 * character_);
   char buffer[8];
-  EXPECT_EQ(read(ends.far, buffer, sizeof buffer), 1);  // the rest waited for this one to go
-  wire.flush(start + 11 * character);
-  EXPECT_EQ(read(ends.far, buffer, sizeof buffer), 1);
-  EXPECT_NE(wire.next_event(), pc::kNever);
-  close(ends.far);
+  EXPECT_EQ(read(ends_.far, buffer, sizeof buffer), 1);  // the rest waited for this one to go
+  wire_.flush(start_ + 11 * character_);
+  EXPECT_EQ(read(ends_.far, buffer, sizeof buffer), 1);
+  EXPECT_NE(wire_.next_event(), pc::kNever);
+}
+
+// Bytes that waited for a full kernel keep their due times: once it has room
+// they go as fast as its queue lets them (one at a time on this socket, each
+// a quarter character after it was full), not a character apart from then on.
+TEST_F(WireQueue, BytesThatWaitedGoAsSoonAsTheKernelHasRoom) {
+  const std::string sent = "ATZ!";
+  for (size_t k = 0; k < sent.size(); ++k) wire_.send(uint8_t(sent[k]), start_ + k * character_);
+  std::string received;
+  char byte;
+  pc::Picos now = start_ + sent.size() * character_;
+  for (int k = 0; k < 3; ++k) {
+    while (read(ends_.far, &byte, 1) == 1) received += byte;
+    wire_.flush(now += character_ / 2);
+  }
+  while (read(ends_.far, &byte, 1) == 1) received += byte;
+  EXPECT_EQ(received, sent);
 }
 
 // A rate change writes out what the old rate still owed; a device gone by
 // then drops the line, and nothing is left to send.
-TEST(WireQueue, ADeviceGoneDuringARateChangeDropsTheLine) {
+TEST_F(WireQueue, ADeviceGoneDuringARateChangeDropsTheLine) {
   signal(SIGPIPE, SIG_IGN);
-  const LineEnds ends = line_ends();
-  host::Wire wire(ends.wire, host::WireKind::SerialDevice);
-  wire.set_rate(115200);
-  const pc::Picos start = pc::kPicosPerSecond;
-  for (char c : std::string("ATZ")) wire.send(uint8_t(c), start);
-  close(ends.far);
-  wire.set_rate(9600);
-  EXPECT_TRUE(wire.dropped());
-  EXPECT_EQ(wire.next_event(), pc::kNever);
-  wire.send('A', start);
-  EXPECT_EQ(wire.next_event(), pc::kNever);
+  for (char c : std::string("ATZ")) wire_.send(uint8_t(c), start_);
+  close(ends_.far);
+  ends_.far = -1;
+  wire_.set_rate(9600);
+  EXPECT_TRUE(wire_.dropped());
+  EXPECT_EQ(wire_.next_event(), pc::kNever);
+  wire_.send('A', start_);
+  EXPECT_EQ(wire_.next_event(), pc::kNever);
 }
 
 TEST_F(WireTest, BytesReadTogetherArriveACharacterTimeApart) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/pc/scripted_peer.h"
@@ -35,15 +36,37 @@ TEST(VirtualClock, RunForEndsExactlyAfterTheDuration) {
   EXPECT_EQ(machine.timer_ticks(), 0u);
 }
 
-TEST(RealClock, WaitPassGivesTheTimeToTheNextEventToTheIdleHook) {
+TEST(RealClock, WaitPassSleepsABatchWindowPastTheNextEvent) {
+  for (pc::Picos batch : {pc::kRealClockBatch, pc::Picos(0)}) {
+    pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Real);
+    machine.set_real_clock_batch(batch);
+    std::vector<pc::Picos> waits;
+    machine.set_idle_hook([&](pc::Picos max_wait) { waits.push_back(max_wait); });
+    wait_pass();
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_GT(waits[0], batch);
+    EXPECT_LE(waits[0], kFirstTick + batch);
+    machine.set_idle_hook(nullptr);
+  }
+}
+
+// Behind the wall clock, each pass takes the events of one instant, so the
+// program runs between them as on the virtual clock; input that comes then
+// enters before the events still due.
+TEST(RealClock, BehindTheWallClockPassesCatchUpEventByEvent) {
   pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Real);
-  std::vector<pc::Picos> waits;
-  machine.set_idle_hook([&](pc::Picos max_wait) { waits.push_back(max_wait); });
+  pc::ScriptedPeer peer;
+  machine.attach_line(&peer);
+  peer.send({0x41, 0x42, 0x43}, 9600, 0);
+  std::this_thread::sleep_for(std::chrono::nanoseconds(4 * pc::byte_time(9600) / 1000));
+  EXPECT_EQ(machine.input_time(), pc::byte_time(9600) - 1);
+  for (pc::Picos k = 1; k <= 3; ++k) {
+    wait_pass();
+    EXPECT_EQ(machine.now(), k * pc::byte_time(9600));
+  }
   wait_pass();
-  ASSERT_EQ(waits.size(), 1u);
-  EXPECT_GT(waits[0], 0u);
-  EXPECT_LE(waits[0], kFirstTick);
-  machine.set_idle_hook(nullptr);
+  EXPECT_GE(machine.now(), 4 * pc::byte_time(9600)) << "then on to the wall clock";
+  machine.attach_line(nullptr);
 }
 
 TEST(RealClock, FollowsTheWallClock) {
