@@ -1,5 +1,12 @@
 #include "images/images.h"
 
+#ifndef FWX_MACHINE_WALKS_IMAGE_CRC
+uint16_t image_crc16(ImageRef block, uint16_t length, uint16_t crc) {
+  for (uint16_t offset = 0; offset != length; ++offset) crc = crc16_step(crc, image_byte(block, offset));
+  return crc;
+}
+#endif
+
 uint16_t chunks_crc(const ImageRef *chunks, const uint16_t *lengths, uint8_t count) {
   // Reset here so that the result never depends on an earlier use.
   uint16_t crc = CrcInitialValue;

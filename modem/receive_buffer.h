@@ -23,12 +23,7 @@ class ReceiveBuffer {
   static ReceiveBuffer bounded(pc::Picos per_byte) { return ReceiveBuffer(per_byte); }
   static ReceiveBuffer unbounded() { return ReceiveBuffer(0); }
 
-  size_t level(pc::Picos now) const {
-    if (per_byte_ == 0 || programmed_at_ <= now) return 0;
-    return static_cast<size_t>((programmed_at_ - now + per_byte_ - 1) / per_byte_);
-  }
-
-  // level(now) >= n, without the division: a byte-time comparison.
+  // At least n bytes wait to be programmed at `now`: a byte-time comparison.
   bool holds_at_least(size_t n, pc::Picos now) const {
     if (n == 0) return true;
     return per_byte_ != 0 && programmed_at_ > now && programmed_at_ - now > (n - 1) * per_byte_;

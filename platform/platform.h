@@ -6,8 +6,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "images/crc16_step.h"
-
 // ---- standard output stream ------------------------------------------------
 // Conversions: %d %2d %02d %3X %ld %s %c (and %% ). Unbuffered on a terminal.
 void out_format(const char *format, ...);
@@ -90,18 +88,14 @@ inline uint8_t image_at(ImageBytes bytes, uint16_t offset) { return bytes[offset
 inline uint8_t image_byte(ImageRef block, uint16_t offset) { return block[offset]; }
 #endif
 // A block's first `length` bytes folded into a CRC-16 accumulator: the value
-// of crc16_step byte by byte, in the machine's fastest walk.
+// of crc16_step byte by byte, in the machine's fastest walk. A machine that
+// reads its image in place leaves it to the core's byte-by-byte walk.
 uint16_t image_crc16(ImageRef block, uint16_t length, uint16_t crc);
 
 // Built for DOS itself, not a host test of the DOS image layout.
 #if defined(FWX_DOS) && !__STDC_HOSTED__
 #include "platform/dos/per_byte_calls.h"
-#else
-// A machine that reads its image in place walks it byte by byte.
-inline uint16_t image_crc16(ImageRef block, uint16_t length, uint16_t crc) {
-  for (uint16_t offset = 0; offset != length; ++offset) crc = crc16_step(crc, image_byte(block, offset));
-  return crc;
-}
+#define FWX_MACHINE_WALKS_IMAGE_CRC 1  // platform/dos/image_area.cpp
 #endif
 
 #endif

@@ -91,7 +91,7 @@ ProgressBarRecord ProgressBar;
   uint16_t i = 0;
   do {
     if (--ProgressBar.until_block == 0) {
-      if (RunFlags.verbose) con_direct(FullBlock);
+      con_direct(FullBlock);
       ProgressBar.until_block = ProgressBar.block_every;
     }
     if (tx_enqueue(image_at(bytes, i))) {
@@ -126,11 +126,12 @@ int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
 uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8_t count,
                           bool progress) {
   // A block of the bar after every `interval` bytes (every byte for an
-  // interval of 0), counted down; a stream without a bar starts where 32
-  // bits take more bytes than any stream holds.
-  const uint16_t interval = progress ? progress_interval(lengths, count) : 0;
+  // interval of 0), counted down; a stream without a bar on the screen
+  // starts where 32 bits take more bytes than any stream holds.
+  const bool drawn = progress && RunFlags.verbose;
+  const uint16_t interval = drawn ? progress_interval(lengths, count) : 0;
   ProgressBar.block_every = interval != 0 ? interval : 1;
-  ProgressBar.until_block = progress ? ProgressBar.block_every : 0;
+  ProgressBar.until_block = drawn ? ProgressBar.block_every : 0;
   for (uint8_t c = 0; c < count; ++c) {
     const uint16_t ended = send_chunk(chunks[c], lengths[c]);
     if (ended != 0) return ended;

@@ -1,6 +1,7 @@
 // The start-up check walks the whole modem code: two bytes at a time from a
 // table pair, the block's segment in FS and the CRC in a register. The
 // tables are built at compile time from the core's own crc16_step.
+#include "images/crc16_step.h"
 #include "platform/dos/segments.h"
 #include "platform/platform.h"
 

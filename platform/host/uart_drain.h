@@ -4,15 +4,13 @@
 #ifndef FWX_HOST_UART_DRAIN_H
 #define FWX_HOST_UART_DRAIN_H
 
-#include <vector>
-
 #include "platform/pc/machine.h"
 
 namespace host {
 
 // With interrupts off: the program's routines take no part any more. A
 // second of emulated time at most.
-void let_uarts_drain(pc::Machine &machine, const std::vector<pc::UartPlacement> &uarts);
+void let_uarts_drain(pc::Machine &machine);
 
 }  // namespace host
 

@@ -28,10 +28,11 @@ Wire::Wire(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port)
       kind_(kind),
       com_port_(std::move(com_port)),
       // Behind a COM port a real UART shifts at the line rate too.
-      kernel_paces_(com_port_ || (kind == WireKind::SerialDevice && !serial_device_is_pty(fd))) {
+      kernel_paces_(com_port_ || (kind == WireKind::SerialDevice && !serial_device_is_pty(fd))),
+      // A pty's queue is always empty: no need to ask.
+      most_queued_(kind == WireKind::Tcp ? kMostUnsentTcp : kernel_paces_ ? kMostQueued : -1) {
   // From here on the device's speed is what rate() says.
-  if (kind_ == WireKind::SerialDevice) serial_device_set_rate(fd_, rate_);
-  if (com_port_) com_port_->set_rate(rate_);
+  apply_rate(rate_);
 }
 
 Wire::~Wire() { close_line(); }
@@ -46,28 +47,34 @@ void Wire::close_line() {
   fd_ = -1;
 }
 
-void Wire::finish() {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
+// What is queued is written now, through the COM port where there is one,
+// waiting on a full kernel until `deadline`.
+void Wire::write_out_queue(std::chrono::steady_clock::time_point deadline) {
   const auto left_ms = [&] {
-    return int(std::max<int64_t>(
-        0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+    return int(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now())
+                                        .count()));
   };
   while (!dropped_ && !outgoing_.empty() && left_ms() > 0) {
-    const ssize_t written = write(fd_, &outgoing_.front(), 1);
-    if (written == 1) {
+    if (write_character(outgoing_.front()) == 1) {
       outgoing_.pop_front();
-    } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+    } else if (errno == EAGAIN || errno == EINTR) {
       pollfd writable{fd_, POLLOUT, 0};
       poll(&writable, 1, left_ms());
     } else {
       drop(failure(errno));
     }
   }
+}
+
+void Wire::finish() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  write_out_queue(deadline);
   if (kind_ == WireKind::Tcp && !dropped_) {
     // Closed with unread input, a socket is reset and what the peer has not
     // yet received is lost: wait for the acknowledgement, drop what came.
-    while (tcp_unacknowledged(fd_) > 0 && left_ms() > 0) poll(nullptr, 0, 1);
+    while (tcp_unacknowledged(fd_) > 0 && std::chrono::steady_clock::now() < deadline)
+      poll(nullptr, 0, 1);
     uint8_t discarded[256];
     while (read(fd_, discarded, sizeof discarded) > 0) {
     }
@@ -79,20 +86,20 @@ void Wire::set_rate(uint32_t bit_rate) {
   if (bit_rate == 0 || bit_rate == rate_) return;
   if ((kind_ == WireKind::SerialDevice || com_port_) && !dropped_) {
     // Bytes the UART shifted out at the old rate leave at that rate.
-    while (!outgoing_.empty()) {
-      if (write_character(outgoing_.front()) < 0 && errno != EAGAIN) {
-        drop(failure(errno));  // which empties the queue
-        break;
-      }
-      outgoing_.pop_front();
-    }
-    if (!dropped_ && com_port_) {
-      com_port_->set_rate(bit_rate);  // once the far UART has drained
-    } else if (!dropped_) {
-      serial_device_set_rate(fd_, bit_rate);
-    }
+    write_out_queue(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    if (!dropped_) apply_rate(bit_rate);
   }
   rate_ = bit_rate;
+}
+
+// A COM port's far UART, once it has drained (see Rfc2217Port::set_rate), or
+// the serial device itself.
+void Wire::apply_rate(uint32_t bit_rate) {
+  if (com_port_) {
+    com_port_->set_rate(bit_rate);
+  } else if (kind_ == WireKind::SerialDevice) {
+    serial_device_set_rate(fd_, bit_rate);
+  }
 }
 
 void Wire::set_modem_lines(bool dtr, bool rts) {
@@ -122,9 +129,7 @@ void Wire::flush(pc::Picos now) {
   // A full kernel delays the bytes but not their due times: a backlog that
   // formed while it was full goes at once when it has room again.
   while (!outgoing_.empty() && !dropped_ && next_write_ <= now && retry_at_ <= now) {
-    // A pty's queue is always empty: no need to ask.
-    const bool queue_counts = kernel_paces_ || kind_ == WireKind::Tcp;
-    if (queue_counts && kernel_queued() > (kind_ == WireKind::Tcp ? kMostUnsentTcp : kMostQueued)) {
+    if (most_queued_ >= 0 && kernel_queued() > most_queued_) {
       retry_at_ = now + character / 4;
       return;
     }

@@ -7,6 +7,7 @@
 #ifndef FWX_HOST_WIRE_H
 #define FWX_HOST_WIRE_H
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -44,9 +45,9 @@ class Wire {
   void set_rate(uint32_t bit_rate);
   uint32_t rate() const { return rate_; }
   void set_modem_lines(bool dtr, bool rts);
-  // Whether a burst written at once leaves at once (a pty, TCP): where the
-  // kernel sends at the line rate instead (a serial device), the machine has
-  // to keep to the wall clock to feed it a byte at a time.
+  // Whether a burst written at once leaves at once (a pty, plain TCP): where
+  // a UART sends at the line rate instead (a serial device, a COM port's far
+  // end), the machine has to keep to the wall clock to feed it a byte at a time.
   bool takes_bursts() const { return !kernel_paces_; }
 
   void send(uint8_t byte, pc::Picos now);
@@ -70,6 +71,8 @@ class Wire {
   };
   int kernel_queued() const;
   ssize_t write_character(uint8_t byte);
+  void write_out_queue(std::chrono::steady_clock::time_point deadline);
+  void apply_rate(uint32_t bit_rate);
   void drop(std::string reason);
   std::string failure(int error) const;
   void close_line();
@@ -78,6 +81,7 @@ class Wire {
   WireKind kind_;
   std::unique_ptr<Rfc2217Port> com_port_;
   bool kernel_paces_;
+  int most_queued_;  // bytes allowed in the kernel before the next waits; -1: not asked
   bool dropped_ = false;
   std::string lost_reason_;
   uint32_t rate_ = 9600;

@@ -75,6 +75,12 @@ FarAddress Machine::host_routine(void (*routine)()) {
   return {uint16_t(kHostSpacing * (index + 1)), kHostSegment};
 }
 
+bool Machine::transmitters_empty() const {
+  for (const auto &uart : uarts_)
+    if (!uart->transmitter_empty()) return false;
+  return true;
+}
+
 UartRegisters Machine::uart_registers(uint16_t base) const {
   for (const auto &uart : uarts_) {
     if (uart->base() == base)

@@ -127,6 +127,8 @@ class Machine final : private LineSink {
   bool break_checking_on() const { return bios_.break_checking_on(); }  // as the program last set it
   // Read without the side effects of port reads; FCR is write-only on the chip.
   UartRegisters uart_registers(uint16_t base) const;
+  // No UART has a byte left to put on the line.
+  bool transmitters_empty() const;
 
   // A far address of its own for a host function, so a test can put its own
   // interrupt routine into the vector table; the same function, the same address.

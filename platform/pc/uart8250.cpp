@@ -60,7 +60,7 @@ uint8_t Uart8250::line_status() const {
   if (data_ready_) lsr |= UART_LSR_DR;
   if (overrun_) lsr |= UART_LSR_OE;
   if (!thr_full_) lsr |= UART_LSR_THRE;
-  if (!thr_full_ && shift_done_ == kNever) lsr |= UART_LSR_TEMT;
+  if (transmitter_empty()) lsr |= UART_LSR_TEMT;
   return lsr;
 }
 

@@ -40,6 +40,8 @@ class Uart8250 {
   uint8_t lcr() const { return lcr_; }
   uint8_t mcr() const { return mcr_; }
   uint8_t fcr() const { return fcr_; }
+  // Holding and shift register both empty: nothing more goes on the line.
+  bool transmitter_empty() const { return !thr_full_ && shift_done_ == kNever; }
 
  private:
   bool dlab() const;

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -237,10 +236,12 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     pc::Picos at;
     bool streaming = false;
     while (wire.take(now, byte, at)) {
-      came = true;
-      if (pty) pty->other_side_arrived();
       line.receive(byte, rate, at);
       streaming = true;
+    }
+    if (streaming && !came) {
+      came = true;
+      if (pty) pty->other_side_arrived();
     }
     sink.far_rate = carried;
     line.advance(now, sink);
@@ -253,13 +254,9 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     const pc::Picos next =
         streaming ? now + kStreamBatch : std::min(line.next_event(), wire.next_event());
     const pc::Picos wait = std::min(next > now ? next - now : 0, pc::kPicosPerSecond);
-    if (streaming) {
-      host::wait_readable({}, wait);
-    } else {
-      host::wait_readable({wire.fd()}, wait);
-    }
+    host::wait_readable({streaming ? -1 : wire.fd()}, wait);
   }
-  if (trace) trace->lost(wire.lost_reason(), monotonic_now());
+  if (trace && wire.dropped()) trace->lost(wire.lost_reason(), monotonic_now());
   reporter.check(modem, true);
 }
 

@@ -124,7 +124,7 @@ int main(int argc, char **argv) {
   // What the core handed to the UART reaches the line before it is closed,
   // and the trace is closed after it, with those bytes in it.
   host::on_process_exit([&] {
-    host::let_uarts_drain(machine, settings.uarts);
+    host::let_uarts_drain(machine);
     if (real_line) real_line->finish();
     if (trace) trace->close(machine.now());
   });

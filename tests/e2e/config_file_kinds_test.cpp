@@ -27,9 +27,7 @@ TEST(ConfigFileKinds, OnlyARegularFileIsRun) {
   for (const Case &c : cases) {
     const std::string directory = fwx_test::scratch_directory();
     ASSERT_EQ(c.make(directory + "/klv.cfg"), 0) << c.kind;
-    fwx_test::ProgramOptions options;
-    options.directory = directory;
-    options.environment = {{"FWX_CLOCK", "virtual"}, {"FWX_MODEM", ""}};
+    fwx_test::ProgramOptions options = fwx_test::virtual_fwx_options({{"FWX_MODEM", ""}}, directory);
     options.timeout_seconds = 20;
     const auto run = fwx_test::run_program(FWX_PROGRAM, {"/q"}, options);
     EXPECT_EQ(run.output, kQuietDownload) << c.kind;

@@ -40,10 +40,9 @@ Outcome run_fwx(const std::vector<std::string> &arguments, const std::string &sc
                 const std::map<std::string, std::string> &environment = {}) {
   const std::string directory = fwx_test::scratch_directory();
   if (config) std::ofstream(directory + "/klv.cfg", std::ios::binary) << *config;
-  ProgramOptions options;
-  options.directory = directory;
-  options.environment = {{"FWX_CLOCK", "virtual"}, {"FWX_MODEM", scenario}, {"FWX_PC_REPORT", "report"}};
-  options.environment.insert(environment.begin(), environment.end());
+  std::map<std::string, std::string> settings = {{"FWX_MODEM", scenario}, {"FWX_PC_REPORT", "report"}};
+  settings.insert(environment.begin(), environment.end());
+  const ProgramOptions options = fwx_test::virtual_fwx_options(settings, directory);
   Outcome outcome{fwx_test::run_program(FWX_PROGRAM, arguments, options), {}};
   std::ifstream report(directory + "/report");
   for (std::string line; std::getline(report, line);) {

@@ -9,16 +9,12 @@
 
 namespace {
 
-using fwx_test::ProgramOptions;
 using fwx_test::ProgramRun;
 
 ProgramRun run_fwx(const std::vector<std::string> &arguments,
                    std::map<std::string, std::string> environment = {}) {
-  ProgramOptions options;
-  options.directory = fwx_test::scratch_directory();
-  options.environment = {{"FWX_CLOCK", "virtual"}};
-  for (const auto &[name, value] : environment) options.environment[name] = value;
-  return fwx_test::run_program(FWX_PROGRAM, arguments, options);
+  return fwx_test::run_program(FWX_PROGRAM, arguments,
+                               fwx_test::virtual_fwx_options(environment, fwx_test::scratch_directory()));
 }
 
 TEST(LinuxOptions, HelpIsTheUsageTextThenTheSettingsAndNeverExitsZero) {

@@ -14,10 +14,7 @@
 namespace {
 
 fwx_test::ProgramRun run_fwx(const std::map<std::string, std::string> &environment) {
-  fwx_test::ProgramOptions options;
-  options.environment = {{"FWX_CLOCK", "virtual"}};
-  options.environment.insert(environment.begin(), environment.end());
-  return fwx_test::run_program(FWX_PROGRAM, {"/q", "/b=115200"}, options);
+  return fwx_test::run_program(FWX_PROGRAM, {"/q", "/b=115200"}, fwx_test::virtual_fwx_options(environment));
 }
 
 TEST(WireTraceRuns, TheSimulatedModemsHandshakeAndEveryByteAreTraced) {

@@ -61,8 +61,17 @@ class NullModemCable {
     for (End &end : ends_) close(end.held), close(end.master);
   }
   const std::string &port(int i) const { return ends_[i].path; }
-  // What the program on port i has sent so far.
+  // What the program on port i has sent so far, once the cable has carried
+  // all of it: nothing left to read at its master twice, 20 ms apart (the
+  // kernel hands a pty's bytes over a moment after the write).
   std::string sent_from(int i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int quiet = 0; quiet < 2 && std::chrono::steady_clock::now() < give_up;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::lock_guard<std::mutex> lock(mutex_);
+      pollfd readable{ends_[i].master, POLLIN, 0};
+      quiet = poll(&readable, 1, 0) == 0 ? quiet + 1 : 0;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     return ends_[i].sent;
   }
@@ -80,12 +89,14 @@ class NullModemCable {
       for (int i = 0; i < 2; ++i) {
         if (!(readable[i].revents & POLLIN)) continue;
         char buffer[256];
-        const ssize_t count = read(ends_[i].master, buffer, sizeof buffer);
-        if (count <= 0) continue;
+        ssize_t count;
         {
+          // Read and kept in one step, so sent_from never sees a byte in between.
           std::lock_guard<std::mutex> lock(mutex_);
-          ends_[i].sent.append(buffer, size_t(count));
+          count = read(ends_[i].master, buffer, sizeof buffer);
+          if (count > 0) ends_[i].sent.append(buffer, size_t(count));
         }
+        if (count <= 0) continue;
         if (write(ends_[1 - i].master, buffer, size_t(count)) != count) return;
       }
     }

@@ -116,12 +116,8 @@ class CoreOnLine {
   explicit CoreOnLine(const modem::Scenario &scenario = {}, uint32_t rate = 57600)
       : modem(scenario), tap(modem), machine_(pc::Machine::boot(pc::ClockMode::Virtual)) {
     machine_.attach_line(&tap);
-    fwx_test::reset_core_state();
-    PortSettings.rate_hundreds = int16_t(rate / 100);
-    PortSettings.divisor = uint8_t(115200 / rate);
-    RunFlags.verbose = 0;
     interrupts_enable();
-    serial_open();
+    fwx_test::open_core_port(rate);
   }
   ~CoreOnLine() {
     serial_close();

@@ -7,6 +7,7 @@
 #include "run/status.h"
 #include "serial/rings.h"
 #include "serial/tick_timers.h"
+#include "serial/uart.h"
 
 namespace fwx_test {
 
@@ -28,6 +29,15 @@ inline void reset_core_state() {
   TimeoutTicks = 0;
   SettleTicks = 0;
   IdleTicks = 0;
+}
+
+// The state as the program starts, a quiet run at `rate`, the port opened.
+inline void open_core_port(uint32_t rate) {
+  reset_core_state();
+  PortSettings.rate_hundreds = int16_t(rate / 100);
+  PortSettings.divisor = uint8_t(115200 / rate);
+  RunFlags.verbose = 0;
+  serial_open();
 }
 
 }  // namespace fwx_test

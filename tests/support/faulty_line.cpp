@@ -91,12 +91,7 @@ FaultedDownload faulted_download(const modem::Scenario &scenario, const std::vec
   modem::Modem modem(scenario);
   FaultyLine line(modem, faults);
   machine.attach_line(wrap ? &wrap(line) : &line);
-  reset_core_state();
-  PortSettings.rate_hundreds = int16_t(bit_rate / 100);
-  PortSettings.divisor = uint8_t(115200 / bit_rate);
-  RunFlags.verbose = 0;
-
-  serial_open();
+  open_core_port(bit_rate);
   IdleTicks = 12;
   while (IdleTicks != 0) wait_pass();
   run_download_chain();

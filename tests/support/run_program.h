@@ -24,6 +24,17 @@ struct ProgramOptions {
 ProgramRun run_program(const std::string &program, const std::vector<std::string> &arguments,
                        const ProgramOptions &options = {});
 
+// For fwx on its simulated modem in virtual time: FWX_CLOCK=virtual, with
+// `environment` added to it, in `directory` (empty: ours).
+inline ProgramOptions virtual_fwx_options(const std::map<std::string, std::string> &environment = {},
+                                          const std::string &directory = {}) {
+  ProgramOptions options;
+  options.directory = directory;
+  options.environment = {{"FWX_CLOCK", "virtual"}};
+  for (const auto &[name, value] : environment) options.environment[name] = value;
+  return options;
+}
+
 // What fwx /q prints for a download that went through.
 inline const std::string kQuietDownload =
     "  Looking for modem...\n"
