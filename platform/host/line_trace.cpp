@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/write_all.h"
+
 namespace host {
 
 namespace {
@@ -130,13 +132,7 @@ void LineTrace::close(pc::Picos at) {
 }
 
 void LineTrace::write_out() {
-  size_t done = 0;
-  while (done < text_.size()) {
-    const ssize_t written = write(fd_, text_.data() + done, text_.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;  // a full disk costs the trace, not the run
-    done += size_t(written);
-  }
+  write_all(fd_, text_);  // a full disk costs the trace, not the run
   text_.clear();
 }
 

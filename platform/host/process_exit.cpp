@@ -22,6 +22,9 @@ std::vector<std::function<void()>> &exit_steps() {
 void (*last_rites[8])() = {};
 volatile sig_atomic_t pending_signal = 0;
 volatile sig_atomic_t exiting = 0;
+volatile sig_atomic_t interrupts_held = 0;
+volatile sig_atomic_t interrupt_told = 0;
+const std::string *interrupt_notice = nullptr;
 
 constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -54,6 +57,13 @@ void waited_too_long(int) {
 }
 
 void asked_to_end(int signal_number) {
+  if (signal_number == SIGINT && interrupts_held) {
+    if (interrupt_told) return;
+    interrupt_told = 1;
+    ssize_t written = write(STDERR_FILENO, interrupt_notice->data(), interrupt_notice->size());
+    (void)written;
+    return;
+  }
   if (pending_signal) {  // asked twice: at once
     run_last_rites();
     die_by(signal_number);
@@ -97,6 +107,12 @@ void install_handlers() {
 void on_process_exit(std::function<void()> step) {
   install_handlers();
   exit_steps().push_back(std::move(step));
+}
+
+void hold_interrupts(bool held, const std::string &notice) {
+  install_handlers();
+  interrupt_notice = &notice;
+  interrupts_held = held;
 }
 
 void on_last_rites(void (*rite)()) {

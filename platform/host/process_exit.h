@@ -8,6 +8,7 @@
 #define FWX_HOST_PROCESS_EXIT_H
 
 #include <functional>
+#include <string>
 
 namespace host {
 
@@ -18,6 +19,10 @@ void on_last_rites(void (*rite)());
 // Where the program waits for input: a terminating signal received ends
 // the process here.
 void exit_if_signalled();
+// While held, SIGINT does not end the process: the first one writes `notice`
+// to standard error instead. The notice must outlive the hold (a signal
+// handler may not allocate).
+void hold_interrupts(bool held, const std::string &notice);
 
 }  // namespace host
 

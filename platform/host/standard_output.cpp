@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/write_all.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
 
@@ -31,12 +32,8 @@ std::string format_text(const char *format, va_list arguments) {
 
 void emit(std::string_view text) {
   if (!out_is_console()) {
-    while (!text.empty()) {
-      const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return;  // a closed pipe or a full disk: as fwrite, nothing to be done
-      text.remove_prefix(size_t(written));
-    }
+    // A closed pipe or a full disk: as with fwrite, nothing to be done.
+    host::write_all(STDOUT_FILENO, text);
     return;
   }
   pc::Machine &machine = pc::Machine::current();

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/host/process_exit.h"
+#include "platform/host/write_all.h"
 
 namespace host {
 
@@ -90,17 +91,7 @@ bool terminal_open() {
 }
 
 void terminal_write(std::string_view text) {
-  while (draw_fd >= 0 && !text.empty()) {
-    const ssize_t written = write(draw_fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
-      pollfd writable{draw_fd, POLLOUT, 0};
-      poll(&writable, 1, 100);
-      continue;
-    }
-    if (written <= 0) return;
-    text.remove_prefix(size_t(written));
-  }
+  if (draw_fd >= 0) write_all(draw_fd, text);
 }
 
 bool terminal_raw_keys() {
