@@ -8,11 +8,11 @@
 namespace modem {
 namespace {
 
-using pc::byte_time;
-using pc::kNever;
-using pc::Picos;
+using line::byte_time;
+using line::kNever;
+using line::Picos;
 
-constexpr Picos kMillisecond = pc::kPicosPerSecond / 1000;
+constexpr Picos kMillisecond = line::kPicosPerSecond / 1000;
 
 constexpr uint32_t kQueryRate = 19200;
 constexpr uint32_t kEchoRate = 9600;
@@ -54,7 +54,7 @@ Picos Modem::next_event() const {
   return std::min(next_internal_event(), output_.empty() ? kNever : output_.front().end);
 }
 
-void Modem::advance(Picos now, pc::LineSink &sink) {
+void Modem::advance(Picos now, line::LineSink &sink) {
   run_until(now);
   while (!output_.empty() && output_.front().end <= now) {
     sink.arrive(output_.front().byte, output_.front().rate, output_.front().end);

@@ -11,19 +11,19 @@
 #include <optional>
 #include <utility>
 
+#include "line/peer.h"
+#include "line/time_units.h"
 #include "modem/command_interpreter.h"
 #include "modem/line_noise.h"
 #include "modem/memory_image.h"
 #include "modem/receive_buffer.h"
 #include "modem/record_parser.h"
 #include "modem/scenario.h"
-#include "platform/pc/line.h"
-#include "platform/pc/machine.h"
 
 namespace modem {
 
 // One period of the PC timer tick, the unit the downloader counts time in.
-constexpr pc::Picos kTick = pc::tick_time(1);
+constexpr line::Picos kTick = line::tick_time(1);
 
 enum class ModemState {
   Command,       // waiting for AttentionSequence, at any rate
@@ -39,18 +39,18 @@ enum class ModemState {
 
 struct PhaseStats {
   uint64_t image_bytes = 0;   // bytes received after the phase's second status byte
-  pc::Picos first_byte = 0;   // stop bit of the first and the last of them
-  pc::Picos last_byte = 0;
+  line::Picos first_byte = 0;   // stop bit of the first and the last of them
+  line::Picos last_byte = 0;
   std::optional<uint8_t> verdict;  // the verdict byte sent, if any
 };
 
-class Modem final : public pc::Peer {
+class Modem final : public line::Peer {
  public:
   explicit Modem(Scenario scenario = {});
 
-  void receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) override;
-  pc::Picos next_event() const override;
-  void advance(pc::Picos now, pc::LineSink &sink) override;
+  void receive(uint8_t byte, uint32_t bit_rate, line::Picos at) override;
+  line::Picos next_event() const override;
+  void advance(line::Picos now, line::LineSink &sink) override;
 
   ModemState state() const { return state_; }
   // The rate its UART listens at now (bytes at another rate are garbled).
@@ -66,8 +66,8 @@ class Modem final : public pc::Peer {
   struct LineByte {
     uint8_t byte;
     uint32_t rate;
-    pc::Picos start;  // when the start bit begins
-    pc::Picos end;    // when the stop bit ends
+    line::Picos start;  // when the start bit begins
+    line::Picos end;    // when the stop bit ends
   };
 
   static size_t index(Phase phase) { return phase == Phase::Loader ? 0 : 1; }
@@ -77,9 +77,9 @@ class Modem final : public pc::Peer {
   ModemState idle_state() const { return firmware_ == Firmware::New ? ModemState::Interpreter : ModemState::Command; }
 
   // Time passing.
-  void run_until(pc::Picos t);
-  pc::Picos next_internal_event() const;
-  pc::Picos flow_release_time() const;
+  void run_until(line::Picos t);
+  line::Picos next_internal_event() const;
+  line::Picos flow_release_time() const;
   void fire_one();
   void step();
 
@@ -97,7 +97,7 @@ class Modem final : public pc::Peer {
   void take_command_line_byte(uint8_t byte);
 
   // Line output.
-  void send(uint8_t byte, uint32_t rate, pc::Picos not_before);
+  void send(uint8_t byte, uint32_t rate, line::Picos not_before);
   void send(uint8_t byte) { send(byte, line_rate_, now_); }
   void cancel_unsent_output();
   void update_flow();
@@ -108,11 +108,11 @@ class Modem final : public pc::Peer {
   Firmware firmware_ = Firmware::Resident;
   Phase phase_ = Phase::Loader;  // whose settings apply now
   uint32_t line_rate_ = 57600;
-  pc::Picos now_ = 0;
-  pc::Picos deadline_ = pc::kNever;  // the state's next step
+  line::Picos now_ = 0;
+  line::Picos deadline_ = line::kNever;  // the state's next step
 
   std::deque<LineByte> output_;
-  pc::Picos line_free_at_ = 0;
+  line::Picos line_free_at_ = 0;
 
   // The last bytes heard and their rates, a ring: the oldest at heard_next_
   // once heard_count_ has filled it.
@@ -127,14 +127,14 @@ class Modem final : public pc::Peer {
   ReceiveBuffer buffer_ = ReceiveBuffer::unbounded();
   uint16_t crc_ = 0;
   bool xoff_sent_ = false;
-  pc::Picos hold_until_ = pc::kNever;
+  line::Picos hold_until_ = line::kNever;
   MemoryImage ram_;    // where the loader goes
   MemoryImage flash_;  // where the modem code goes
   std::array<PhaseStats, 2> stats_{};
 
   CommandInterpreter interpreter_;
-  pc::Picos chatter_until_ = 0;
-  pc::Picos chatter_next_ = pc::kNever;
+  line::Picos chatter_until_ = 0;
+  line::Picos chatter_next_ = line::kNever;
 };
 
 }  // namespace modem

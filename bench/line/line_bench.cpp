@@ -24,10 +24,10 @@ int main() {
       return 1;
     }
     // From the start bit of the first byte to the stop bit of the last.
-    const pc::Picos byte_time = pc::byte_time(rate);
-    const pc::Picos phase = r.code.last_byte - r.code.first_byte + byte_time;
-    const pc::Picos line = r.code.image_bytes * byte_time;
-    const double picos_per_second = double(pc::kPicosPerSecond);
+    const line::Picos byte_time = line::byte_time(rate);
+    const line::Picos phase = r.code.last_byte - r.code.first_byte + byte_time;
+    const line::Picos line = r.code.image_bytes * byte_time;
+    const double picos_per_second = double(line::kPicosPerSecond);
     std::printf("%8s %8u %10llu %12.3f %12.3f %10.3f %10.6f\n", *scenario ? "off" : "on", rate,
                 (unsigned long long)r.code.image_bytes, line / picos_per_second, phase / picos_per_second,
                 (phase - line) / picos_per_second * 1000, double(line) / double(phase));

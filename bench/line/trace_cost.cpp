@@ -53,7 +53,7 @@ int main() {
 
   const double plain = median(untraced), with_trace = median(traced);
   const double extra_ns = (with_trace - plain) / double(bytes) * 1e9;
-  const double byte_ns = double(pc::byte_time(kRate)) / 1000.0;
+  const double byte_ns = double(line::byte_time(kRate)) / 1000.0;
   std::printf("whole virtual download at %u bit/s, median of %d: untraced %.4f s, traced %.4f s, "
               "ratio %.2f\n",
               kRate, kRuns, plain, with_trace, with_trace / plain);

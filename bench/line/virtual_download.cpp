@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/host/traced_peer.h"
+#include "line/host/traced_peer.h"
 #include "tests/support/faulty_line.h"
 
 namespace bench {
@@ -42,7 +42,7 @@ DownloadResult virtual_download(const modem::Scenario &scenario, uint32_t bit_ra
   const auto start = std::chrono::steady_clock::now();
   std::optional<host::TracedPeer> traced;
   fwx_test::LineWrapper wrap;
-  if (trace) wrap = [&](pc::Peer &line) -> pc::Peer & { return traced.emplace(line, *trace); };
+  if (trace) wrap = [&](line::Peer &line) -> line::Peer & { return traced.emplace(line, *trace); };
   const fwx_test::FaultedDownload run = fwx_test::faulted_download(scenario, {}, bit_rate, wrap);
   if (trace) trace->close(run.took);
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "line/host/line_trace.h"
 #include "modem/modem.h"
-#include "platform/host/line_trace.h"
 
 namespace bench {
 

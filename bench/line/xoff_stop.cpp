@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/serial_device.h"
-#include "programs/fwx-modem/pty_link.h"
+#include "line/host/pty_link.h"
+#include "line/host/serial_device.h"
 
 namespace {
 

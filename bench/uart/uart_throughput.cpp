@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/pc/loopback_peer.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
+#include "tests/support/loopback_peer.h"
 
 [[noreturn]] void process_exit(int code) { std::exit(code); }
 
@@ -36,7 +36,7 @@ void uart_isr() {
 }
 
 void BM_MegabyteThroughTheUart(benchmark::State &state) {
-  pc::Picos emulated = 0;
+  line::Picos emulated = 0;
   for (auto _ : state) {
     pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Virtual);
     pc::LoopbackPeer loopback;
@@ -56,9 +56,9 @@ void BM_MegabyteThroughTheUart(benchmark::State &state) {
   }
   state.counters["emulated_bytes_per_s"] =
       benchmark::Counter(double(kBytes) * double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["emulated_s"] = double(emulated) / double(pc::kPicosPerSecond) / double(state.iterations());
+  state.counters["emulated_s"] = double(emulated) / double(line::kPicosPerSecond) / double(state.iterations());
   state.counters["faster_than_real"] =
-      benchmark::Counter(double(emulated) / double(pc::kPicosPerSecond), benchmark::Counter::kIsRate);
+      benchmark::Counter(double(emulated) / double(line::kPicosPerSecond), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MegabyteThroughTheUart)->Unit(benchmark::kMillisecond);
 

@@ -79,7 +79,7 @@ uint8_t EmulatedBios::read_key() {
     if (m.mode_ == ClockMode::Real) {
       m.wait_pass();
     } else {
-      m.idle_hook_(kNever);  // virtual time brings no key by itself: only outside input can
+      m.idle_hook_(line::kNever);  // virtual time brings no key by itself: only outside input can
     }
   }
   uint8_t key = keys_[key_tail_];

@@ -42,7 +42,7 @@ Machine::Machine(ClockMode mode, const std::vector<UartPlacement> &uarts)
       port_owner_(0x10000, kNoDevice),
       keyboard_(pic_, kKeyboardSource),
       bios_(*this),
-      next_tick_(tick_time(1)) {
+      next_tick_(line::tick_time(1)) {
   port_owner_[Pic8259::kCommandPort] = port_owner_[Pic8259::kMaskPort] = kPic;
   port_owner_[KeyboardController::kDataPort] = port_owner_[KeyboardController::kStatusPort] = kKeyboard;
   for (const UartPlacement &placement : uarts) {
@@ -201,12 +201,12 @@ bool Machine::key_waiting() {
 
 // ---- time ------------------------------------------------------------------------
 
-Picos Machine::clock_now() const {
+line::Picos Machine::clock_now() const {
   auto elapsed = std::chrono::steady_clock::now() - origin_;
-  return Picos(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) * 1000;
+  return line::Picos(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) * 1000;
 }
 
-void Machine::idle(Picos max_wait) {
+void Machine::idle(line::Picos max_wait) {
   if (idle_hook_) {
     idle_hook_(max_wait);
   } else {
@@ -214,30 +214,30 @@ void Machine::idle(Picos max_wait) {
   }
 }
 
-Picos Machine::input_time() const {
+line::Picos Machine::input_time() const {
   if (mode_ == ClockMode::Virtual) return now_;
-  const Picos next = next_event();
-  return std::max(now_, std::min(clock_now(), next == kNever ? next : next - 1));
+  const line::Picos next = next_event();
+  return std::max(now_, std::min(clock_now(), next == line::kNever ? next : next - 1));
 }
 
-void Machine::run_for(Picos duration) {
-  Picos end = now_ + duration;
+void Machine::run_for(line::Picos duration) {
+  line::Picos end = now_ + duration;
   while (now_ < end) pass(end);
 }
 
-void Machine::pass(Picos limit) {
+void Machine::pass(line::Picos limit) {
   service();
   Upcoming next = upcoming();
-  Picos target = std::min(next.at, limit);
+  line::Picos target = std::min(next.at, limit);
   if (mode_ == ClockMode::Real) {
     // Nothing due yet: sleep on past it, so that one wakeup serves the events
     // of a whole batch window (outside input still wakes at once, and enters
     // at input_time()). Behind the wall clock, a pass then takes one instant
     // of events, as on the virtual clock: the program runs between them and
     // its transmit queue never runs dry for the lag.
-    Picos real = clock_now();
+    line::Picos real = clock_now();
     if (target > real) {
-      idle(target == kNever ? kNever : target - real + real_clock_batch_);
+      idle(target == line::kNever ? line::kNever : target - real + real_clock_batch_);
       real = clock_now();
       next = upcoming();
       target = std::min(next.at, limit);
@@ -254,7 +254,7 @@ Machine::Upcoming Machine::upcoming() const {
     if (uarts_[i]->shift_done() < next.at) next = {uarts_[i]->shift_done(), int32_t(i)};
   }
   if (peer_) {
-    Picos line = peer_->next_event();
+    line::Picos line = peer_->next_event();
     if (line < next.at) next = {line, kLineEvent};
   }
   return next;
@@ -263,7 +263,7 @@ Machine::Upcoming Machine::upcoming() const {
 // Events in time order, each followed by the interrupts it raised, so that
 // the program sees them one by one however late the pass is. `next` is the
 // first of them, as upcoming() found it.
-void Machine::step_to(Picos target, Upcoming next) {
+void Machine::step_to(line::Picos target, Upcoming next) {
   while (next.at <= target) {
     now_ = std::max(now_, next.at);
     if (next.source == kLineEvent) {
@@ -277,15 +277,15 @@ void Machine::step_to(Picos target, Upcoming next) {
     service();
     next = upcoming();
   }
-  if (target != kNever) now_ = std::max(now_, target);
+  if (target != line::kNever) now_ = std::max(now_, target);
 }
 
 void Machine::tick() {
   pic_.pulse(0);
-  next_tick_ = tick_time(++ticks_raised_ + 1);
+  next_tick_ = line::tick_time(++ticks_raised_ + 1);
 }
 
-void Machine::arrive(uint8_t byte, uint32_t bit_rate, Picos at) {
+void Machine::arrive(uint8_t byte, uint32_t bit_rate, line::Picos at) {
   arrivals_.push_back({byte, bit_rate, at});
 }
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "line/peer.h"
 #include "platform/pc/emulated_bios.h"
 #include "platform/pc/keyboard_controller.h"
-#include "platform/pc/line.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/uart8250.h"
@@ -30,7 +30,7 @@ enum class ClockMode {
 // How far the real clock lets emulated time fall behind the wall clock before
 // it wakes to catch up, unless told otherwise: fewer wakeups, bytes leaving
 // in bursts of this length.
-constexpr Picos kRealClockBatch = kPicosPerSecond / 500;
+constexpr line::Picos kRealClockBatch = line::kPicosPerSecond / 500;
 
 struct UartPlacement {
   uint16_t base;
@@ -50,12 +50,7 @@ struct UartRegisters {
   bool operator==(const UartRegisters &) const = default;
 };
 
-// The k-th BIOS timer tick after boot: 1193182 / 65536 Hz, to the picosecond.
-constexpr Picos tick_time(uint64_t k) {
-  return Picos((unsigned __int128)k * 65536 * kPicosPerSecond / 1193182);
-}
-
-class Machine final : private LineSink {
+class Machine final : private line::LineSink {
  public:
   Machine(ClockMode mode, const std::vector<UartPlacement> &uarts);
 
@@ -69,11 +64,11 @@ class Machine final : private LineSink {
   // Once nothing real hangs on the line any more (it was lost), nothing is
   // left to wait for in real time: the program's time-outs run out at once.
   void continue_on_virtual_clock() { mode_ = ClockMode::Virtual; }
-  Picos now() const { return now_; }
+  line::Picos now() const { return now_; }
   uint64_t timer_ticks() const { return timer_interrupts_; }  // IRQ 0 interrupts so far
 
   // The line on every UART; not owned. nullptr: nothing on the line.
-  void attach_line(Peer *peer) { peer_ = peer; }
+  void attach_line(line::Peer *peer) { peer_ = peer; }
 
   // Waits for outside input (terminal keys, line bytes) for at most
   // `max_wait` (kNever: until some arrives), feeding it into the machine.
@@ -81,22 +76,22 @@ class Machine final : private LineSink {
   // on either clock when the core waits for a key and none is buffered.
   // Without a hook the virtual clock has no source of keys: a key read that
   // finds the buffer empty answers 'N', as after end_of_key_input().
-  void set_idle_hook(std::function<void(Picos max_wait)> hook) { idle_hook_ = std::move(hook); }
+  void set_idle_hook(std::function<void(line::Picos max_wait)> hook) { idle_hook_ = std::move(hook); }
   // The emulated time at which outside input that comes now enters: the wall
   // clock, but before the next event still to run, so that on a clock running
   // behind (see kRealClockBatch) an XOFF stops the bytes not yet sent, as on
   // a UART, and an XON does not release a burst of them. The virtual clock: now().
-  Picos input_time() const;
+  line::Picos input_time() const;
   // No key will ever come again (standard input has ended): a key read that
   // finds the buffer empty then answers 'N'.
   void end_of_key_input() { bios_.end_of_key_input(); }
 
   // A line that cannot take bursts (a serial device, whose kernel sends at the
   // line rate) needs the real clock kept to the wall clock: batch 0.
-  void set_real_clock_batch(Picos batch) { real_clock_batch_ = batch; }
+  void set_real_clock_batch(line::Picos batch) { real_clock_batch_ = batch; }
 
   // Runs wait passes until `duration` of emulated time has passed.
-  void run_for(Picos duration);
+  void run_for(line::Picos duration);
 
   // ---- the platform calls
   uint8_t port_in(uint16_t port);
@@ -106,7 +101,7 @@ class Machine final : private LineSink {
   FarAddress read_vector(uint8_t n) const;
   void write_vector(uint8_t n, FarAddress address);
   void interrupt_call(FarAddress address);
-  void wait_pass() { pass(kNever); }
+  void wait_pass() { pass(line::kNever); }
   TextConsole &console() { return console_; }
   bool key_waiting();
   uint8_t read_key() { return bios_.read_key(); }
@@ -165,27 +160,27 @@ class Machine final : private LineSink {
   void run_routine(FarAddress address);
 
   // One wait pass that lets time run at most to `limit`.
-  void pass(Picos limit);
+  void pass(line::Picos limit);
   // The earliest event and whose it is: a UART's shift (its index), the
   // line or the tick. Small enough to go in registers.
   enum : int32_t { kTickEvent = -1, kLineEvent = -2 };
   struct Upcoming {
-    Picos at;
+    line::Picos at;
     int32_t source;
   };
   Upcoming upcoming() const;
-  Picos next_event() const { return upcoming().at; }
-  void step_to(Picos target, Upcoming next);
+  line::Picos next_event() const { return upcoming().at; }
+  void step_to(line::Picos target, Upcoming next);
   void tick();
-  void arrive(uint8_t byte, uint32_t bit_rate, Picos at) override;
+  void arrive(uint8_t byte, uint32_t bit_rate, line::Picos at) override;
   void take_arrivals();
-  Picos clock_now() const;
-  void idle(Picos max_wait);
+  line::Picos clock_now() const;
+  void idle(line::Picos max_wait);
 
   ClockMode mode_;
   const std::chrono::steady_clock::time_point origin_;
-  Picos now_ = 0;
-  Picos real_clock_batch_ = kRealClockBatch;
+  line::Picos now_ = 0;
+  line::Picos real_clock_batch_ = kRealClockBatch;
 
   Pic8259 pic_;
   std::vector<std::unique_ptr<Uart8250>> uarts_;
@@ -199,17 +194,17 @@ class Machine final : private LineSink {
   int depth_ = 0;  // interrupt routines running
 
   uint64_t ticks_raised_ = 0;
-  Picos next_tick_;
+  line::Picos next_tick_;
   uint64_t timer_interrupts_ = 0;
 
-  Peer *peer_ = nullptr;
+  line::Peer *peer_ = nullptr;
   struct Arrival {
     uint8_t byte;
     uint32_t bit_rate;
-    Picos at;
+    line::Picos at;
   };
   std::vector<Arrival> arrivals_;
-  std::function<void(Picos)> idle_hook_;
+  std::function<void(line::Picos)> idle_hook_;
 
   std::vector<void (*)()> host_routines_;
 };

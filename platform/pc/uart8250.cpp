@@ -95,7 +95,7 @@ uint8_t Uart8250::read(uint8_t offset) {
   return value;
 }
 
-void Uart8250::write(uint8_t offset, uint8_t value, Picos now, Peer *peer) {
+void Uart8250::write(uint8_t offset, uint8_t value, line::Picos now, line::Peer *peer) {
   switch (offset) {
     case UART_RBR:
       if (dlab()) {
@@ -129,9 +129,9 @@ void Uart8250::write(uint8_t offset, uint8_t value, Picos now, Peer *peer) {
   update_irq();
 }
 
-void Uart8250::write_thr(uint8_t value, Picos now) {
+void Uart8250::write_thr(uint8_t value, line::Picos now) {
   thr_empty_interrupt_ = false;
-  if (shift_done_ == kNever) {
+  if (shift_done_ == line::kNever) {
     // The shift register takes the byte at once and THR is empty again.
     start_shift(value, now);
     thr_empty_interrupt_ = true;
@@ -148,39 +148,39 @@ void Uart8250::write_ier(uint8_t value) {
   ier_ = value;
 }
 
-void Uart8250::set_divisor(uint16_t divisor, Picos now, Peer *peer) {
+void Uart8250::set_divisor(uint16_t divisor, line::Picos now, line::Peer *peer) {
   uint32_t before = bit_rate();
   divisor_ = divisor;
-  shift_time_ = byte_time(bit_rate());
+  shift_time_ = line::byte_time(bit_rate());
   if (bit_rate() != before) tell_line_state(now, peer);
 }
 
-void Uart8250::set_mcr(uint8_t value, Picos now, Peer *peer) {
+void Uart8250::set_mcr(uint8_t value, line::Picos now, line::Peer *peer) {
   uint8_t changed = (mcr_ ^ value) & (UART_MCR_DTR | UART_MCR_RTS);
   mcr_ = value & UART_MCR_MASK;
   if (changed) tell_line_state(now, peer);
 }
 
-void Uart8250::tell_line_state(Picos now, Peer *peer) const {
+void Uart8250::tell_line_state(line::Picos now, line::Peer *peer) const {
   if (peer) peer->line_state(bit_rate(), mcr_ & UART_MCR_DTR, mcr_ & UART_MCR_RTS, now);
 }
 
-void Uart8250::start_shift(uint8_t byte, Picos from) {
+void Uart8250::start_shift(uint8_t byte, line::Picos from) {
   shifting_ = byte;
   shift_rate_ = bit_rate();
   shift_done_ = from + shift_time_;
 }
 
-void Uart8250::finish_shift(Peer *peer) {
+void Uart8250::finish_shift(line::Peer *peer) {
   uint8_t byte = shifting_;
   uint32_t rate = shift_rate_;
-  Picos at = shift_done_;
+  line::Picos at = shift_done_;
   if (thr_full_) {
     thr_full_ = false;
     start_shift(thr_, at);
     thr_empty_interrupt_ = true;
   } else {
-    shift_done_ = kNever;
+    shift_done_ = line::kNever;
   }
   update_irq();
   if (peer) peer->receive(byte, rate, at);

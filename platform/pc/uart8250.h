@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/pc/line.h"
+#include "line/peer.h"
 #include "platform/pc/pic8259.h"
 
 namespace pc {
@@ -25,12 +25,12 @@ class Uart8250 {
 
   uint8_t read(uint8_t offset);
   // A write at `now`; `peer` (may be null) hears of rate and control changes.
-  void write(uint8_t offset, uint8_t value, Picos now, Peer *peer);
+  void write(uint8_t offset, uint8_t value, line::Picos now, line::Peer *peer);
 
   // When the byte in the shift register has its stop bit out; kNever if idle.
-  Picos shift_done() const { return shift_done_; }
+  line::Picos shift_done() const { return shift_done_; }
   // Hands the byte to `peer` (may be null) and starts the next one held.
-  void finish_shift(Peer *peer);
+  void finish_shift(line::Peer *peer);
   // A byte from the line whose stop bit has just ended.
   void arrive(uint8_t byte, uint32_t bit_rate);
 
@@ -41,19 +41,19 @@ class Uart8250 {
   uint8_t mcr() const { return mcr_; }
   uint8_t fcr() const { return fcr_; }
   // Holding and shift register both empty: nothing more goes on the line.
-  bool transmitter_empty() const { return !thr_full_ && shift_done_ == kNever; }
+  bool transmitter_empty() const { return !thr_full_ && shift_done_ == line::kNever; }
 
  private:
   bool dlab() const;
   uint8_t identify() const;
   uint8_t line_status() const;
-  void write_thr(uint8_t value, Picos now);
+  void write_thr(uint8_t value, line::Picos now);
   void write_ier(uint8_t value);
-  void set_divisor(uint16_t divisor, Picos now, Peer *peer);
-  void set_mcr(uint8_t value, Picos now, Peer *peer);
-  void start_shift(uint8_t byte, Picos from);
+  void set_divisor(uint16_t divisor, line::Picos now, line::Peer *peer);
+  void set_mcr(uint8_t value, line::Picos now, line::Peer *peer);
+  void start_shift(uint8_t byte, line::Picos from);
   void update_irq();
-  void tell_line_state(Picos now, Peer *peer) const;
+  void tell_line_state(line::Picos now, line::Peer *peer) const;
 
   const uint16_t base_;
   const uint8_t irq_;
@@ -64,7 +64,7 @@ class Uart8250 {
   uint8_t thr_ = 0;
   uint8_t shifting_ = 0;
   uint32_t shift_rate_ = 0;
-  Picos shift_done_ = kNever;
+  line::Picos shift_done_ = line::kNever;
   bool thr_full_ = false;
   bool data_ready_ = false;
   bool overrun_ = false;
@@ -76,7 +76,7 @@ class Uart8250 {
   uint8_t fcr_ = 0;
   uint8_t scratch_ = 0;
   uint16_t divisor_ = 12;  // 9600 bit/s, 8N1 until the program sets its own
-  Picos shift_time_ = byte_time(9600);  // byte_time(bit_rate()), kept with the divisor
+  line::Picos shift_time_ = line::byte_time(9600);  // byte_time(bit_rate()), kept with the divisor
 };
 
 }  // namespace pc

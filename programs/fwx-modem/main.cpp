@@ -10,17 +10,17 @@
 #include <optional>
 #include <string>
 
+#include "line/host/line_trace.h"
+#include "line/host/pty_link.h"
+#include "line/host/serial_device.h"
+#include "line/host/tcp_socket.h"
+#include "line/host/traced_peer.h"
+#include "line/host/wait_readable.h"
+#include "line/host/wire.h"
 #include "modem/modem.h"
 #include "modem/scenario.h"
 #include "modem/uart_sampling.h"
-#include "platform/host/line_trace.h"
-#include "platform/host/serial_device.h"
-#include "platform/host/tcp_socket.h"
-#include "platform/host/traced_peer.h"
-#include "platform/host/wait_readable.h"
-#include "platform/host/wire.h"
 #include "programs/fwx-modem/background.h"
-#include "programs/fwx-modem/pty_link.h"
 
 namespace {
 
@@ -141,20 +141,20 @@ void nobody_came() {
 
 // How long bytes streaming in wait to be taken together: a wakeup per batch,
 // not per byte. The modem's answers are late by as much at worst.
-constexpr pc::Picos kStreamBatch = pc::kPicosPerSecond / 500;
+constexpr line::Picos kStreamBatch = line::kPicosPerSecond / 500;
 
-pc::Picos monotonic_now() {
+line::Picos monotonic_now() {
   static const auto start = std::chrono::steady_clock::now();
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  return pc::Picos(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) * 1000;
+  return line::Picos(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) * 1000;
 }
 
 // The modem's bytes go out on the wire at the rate it sends them; where the
 // line's rate is set at the other end, the UART there hears them at that rate.
-class WireSink : public pc::LineSink {
+class WireSink : public line::LineSink {
  public:
   explicit WireSink(host::Wire &wire) : wire_(wire) {}
-  void arrive(uint8_t byte, uint32_t bit_rate, pc::Picos at) override {
+  void arrive(uint8_t byte, uint32_t bit_rate, line::Picos at) override {
     if (far_rate) byte = modem::sample_at_rate(byte, bit_rate, far_rate);
     wire_.set_rate(bit_rate);
     wire_.send(byte, at);
@@ -175,12 +175,12 @@ class PhaseReporter {
   }
 
  private:
-  static void report(const modem::PhaseStats &stats, const char *name, pc::Picos &printed,
+  static void report(const modem::PhaseStats &stats, const char *name, line::Picos &printed,
                      bool at_end) {
     // A phase is known by the time of its first byte.
     if (stats.image_bytes == 0 || stats.first_byte == printed) return;
     if (!stats.verdict && !at_end) return;
-    const double seconds = double(stats.last_byte - stats.first_byte) / double(pc::kPicosPerSecond);
+    const double seconds = double(stats.last_byte - stats.first_byte) / double(line::kPicosPerSecond);
     std::printf("%s: %llu bytes received, %.2f s from first to last image byte, ", name,
                 static_cast<unsigned long long>(stats.image_bytes), seconds);
     if (stats.verdict) {
@@ -192,22 +192,22 @@ class PhaseReporter {
     printed = stats.first_byte;
   }
 
-  pc::Picos loader_ = pc::kNever;
-  pc::Picos code_ = pc::kNever;
+  line::Picos loader_ = line::kNever;
+  line::Picos code_ = line::kNever;
 };
 
 // Serves the modem on the wire until the other side goes away; one that has
 // not come by `give_up_at` is not waited for any longer.
 void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::PtyLink *pty,
            uint32_t attention_rate, uint32_t fixed_rate, host::LineTrace *trace,
-           pc::Picos give_up_at) {
+           line::Picos give_up_at) {
   std::optional<host::TracedPeer> traced;
-  pc::Peer &line = trace ? traced.emplace(modem, *trace) : static_cast<pc::Peer &>(modem);
+  line::Peer &line = trace ? traced.emplace(modem, *trace) : static_cast<line::Peer &>(modem);
   WireSink sink(wire);
   PhaseReporter reporter;
   bool came = false;
   while (!wire.dropped()) {
-    const pc::Picos now = monotonic_now();
+    const line::Picos now = monotonic_now();
     // A fixed-rate line carries its one rate, a pty the rate the other side
     // set. Elsewhere nothing tells: a modem waiting for the attention
     // autobauds, so it hears it at `attention_rate`, and after that at the
@@ -217,7 +217,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
                                                                  : 0;
     // A waiting peer has set the pty's rate already: its leaving ends the
     // modem even when it never sent a byte.
-    if (give_up_at != pc::kNever && carried && !came) {
+    if (give_up_at != line::kNever && carried && !came) {
       came = true;
       if (pty) pty->other_side_arrived();
     }
@@ -233,7 +233,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     // Bytes over a pty or TCP come as the other side paced them.
     wire.pump(now, kind == host::WireKind::SerialDevice || carried ? rate : kFastestRate);
     uint8_t byte;
-    pc::Picos at;
+    line::Picos at;
     bool streaming = false;
     while (wire.take(now, byte, at)) {
       line.receive(byte, rate, at);
@@ -251,9 +251,9 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     // Woken at least once a second, to notice a pty the other side closed.
     // While bytes stream in, more are on their way: sleep a batch window
     // without waiting on the line, and take them all together.
-    const pc::Picos next =
+    const line::Picos next =
         streaming ? now + kStreamBatch : std::min(line.next_event(), wire.next_event());
-    const pc::Picos wait = std::min(next > now ? next - now : 0, pc::kPicosPerSecond);
+    const line::Picos wait = std::min(next > now ? next - now : 0, line::kPicosPerSecond);
     host::wait_readable({streaming ? -1 : wire.fd()}, wait);
   }
   if (trace && wire.dropped()) trace->lost(wire.lost_reason(), monotonic_now());
@@ -269,8 +269,8 @@ int main(int argc, char **argv) {
   signal(SIGPIPE, SIG_IGN);
   monotonic_now();  // the trace's times and the wait for a peer count from here
   const int ready = options.background ? background::split_off() : -1;
-  const pc::Picos give_up_at =
-      options.background ? monotonic_now() + kPeerWaitSeconds * pc::kPicosPerSecond : pc::kNever;
+  const line::Picos give_up_at =
+      options.background ? monotonic_now() + kPeerWaitSeconds * line::kPicosPerSecond : line::kNever;
 
   std::string error;
   // Opened before the line exists, so nothing goes over it untraced.
@@ -304,8 +304,8 @@ int main(int argc, char **argv) {
     std::printf("fwx-modem: listening on %s:%s\n", where.host.c_str(), port.c_str());
     std::fflush(stdout);
     background::announce_ready(ready);
-    const pc::Picos now = monotonic_now();
-    if (give_up_at != pc::kNever &&
+    const line::Picos now = monotonic_now();
+    if (give_up_at != line::kNever &&
         !host::wait_readable({listener}, give_up_at > now ? give_up_at - now : 0)) {
       nobody_came();
       return 1;
@@ -330,7 +330,7 @@ int main(int argc, char **argv) {
     host::Wire wire(fd, kind);
     // A serial port's peer may stay silent for long; only a pty can tell it came.
     serve(modem, wire, kind, pty.get(), options.device.empty() ? kFastestRate : options.rate,
-          options.fixed_rate, trace.get(), pty ? give_up_at : pc::kNever);
+          options.fixed_rate, trace.get(), pty ? give_up_at : line::kNever);
   }
   if (trace) trace->close(monotonic_now());
   const bool verified = modem.flash_matches_modem_code();

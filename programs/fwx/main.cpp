@@ -7,23 +7,23 @@
 #include <memory>
 #include <optional>
 
+#include "line/host/descriptor_line.h"
+#include "line/host/line_trace.h"
+#include "line/host/real_line.h"
+#include "line/host/serial_device.h"
+#include "line/host/traced_peer.h"
+#include "line/host/wait_readable.h"
 #include "modem/modem.h"
-#include "platform/host/descriptor_line.h"
 #include "platform/host/key_input.h"
-#include "platform/host/line_trace.h"
 #include "platform/host/pc_report.h"
 #include "platform/host/process_exit.h"
-#include "platform/host/real_line.h"
-#include "platform/host/serial_device.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_renderer.h"
-#include "platform/host/traced_peer.h"
-#include "platform/host/uart_drain.h"
-#include "platform/host/wait_readable.h"
 #include "platform/pc/machine.h"
 #include "programs/fwx/described_uart.h"
 #include "programs/fwx/host_settings.h"
 #include "programs/fwx/linux_options.h"
+#include "programs/fwx/uart_drain.h"
 #include "run/run_driver.h"
 
 namespace {
@@ -47,7 +47,7 @@ void show_console_on_terminal(pc::Machine &machine,
 // the time is up, and feeds in what came. `line` is null on the simulated
 // modem, which needs no waiting on.
 void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::DescriptorLine *line,
-                    pc::Picos max_wait) {
+                    line::Picos max_wait) {
   const int line_fd = line ? line->fd() : -1;
   const unsigned ready = host::wait_readable({keys.fd(), line_fd}, max_wait);
   if (ready & 1) keys.read_keys();
@@ -58,7 +58,7 @@ void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::Descriptor
 // emulated PC goes on in virtual time, so the core's own time-outs run out
 // at once and give the exit code of a silent modem.
 void report_lost_line(pc::Machine &machine, const std::string &line, host::LineTrace *trace,
-                      const std::string &reason, pc::Picos at) {
+                      const std::string &reason, line::Picos at) {
   std::fprintf(stderr, "fwx: line %s lost: %s\n", line.c_str(), reason.c_str());
   if (trace) trace->lost(reason, at);
   machine.continue_on_virtual_clock();
@@ -106,7 +106,7 @@ int main(int argc, char **argv) {
   if (!settings.report_path.empty()) report.emplace(machine);
 
   std::optional<modem::Modem> simulated_modem;
-  pc::Peer *line = real_line.get();
+  line::Peer *line = real_line.get();
   if (!line) line = &simulated_modem.emplace(settings.scenario);
   std::optional<host::TracedPeer> traced_line;
   if (trace) {
@@ -117,7 +117,7 @@ int main(int argc, char **argv) {
   // A line whose kernel sends at the line rate is fed a byte at a time.
   if (real_line && !real_line->takes_bursts()) machine.set_real_clock_batch(0);
   if (real_line)
-    real_line->on_loss([&](const std::string &reason, pc::Picos at) {
+    real_line->on_loss([&](const std::string &reason, line::Picos at) {
       report_lost_line(machine, settings.line, trace.get(), reason, at);
     });
 
@@ -133,7 +133,7 @@ int main(int argc, char **argv) {
 
   host::KeyInput keys(machine);
   machine.set_idle_hook(
-      [&](pc::Picos max_wait) { wait_for_input(machine, keys, real_line.get(), max_wait); });
+      [&](line::Picos max_wait) { wait_for_input(machine, keys, real_line.get(), max_wait); });
 
   host::on_process_exit([&] {
     if (!report) return;

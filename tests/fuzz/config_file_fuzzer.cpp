@@ -8,11 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "line/peer.h"
 #include "modem/command_interpreter.h"
 #include "modem/modem.h"
-#include "platform/pc/line.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/scheduled_bytes.h"
 #include "protocol/config_file.h"
 #include "protocol/modem_constants.h"
 #include "run/settings.h"
@@ -20,32 +19,33 @@
 #include "serial/uart.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/core_state.h"
+#include "tests/support/scheduled_bytes.h"
 
 namespace {
 
 enum class Manner { Answering, Silent, Chatter, XoffHeld, Slow, Count };
 
 // The new firmware's interpreter on the line, in one of the manners.
-class CommandPeer final : public pc::Peer {
+class CommandPeer final : public line::Peer {
  public:
   CommandPeer(Manner manner, uint32_t rate) : manner_(manner), rate_(rate) {}
 
-  void receive(uint8_t byte, uint32_t, pc::Picos at) override {
+  void receive(uint8_t byte, uint32_t, line::Picos at) override {
     ++received_;
     if (manner_ == Manner::Silent) return;
     if (manner_ == Manner::XoffHeld && received_ == 3) out_.add(&XOFF, 1, rate_, at);
     const modem::CommandInterpreter::Reply reply = interpreter_.take(byte);
     add(reply.bytes, at);
     if (manner_ == Manner::Chatter && reply.answered)
-      for (int i = 1; i <= 40; ++i) add("RING\r\n", at + pc::tick_time(5 * i));
+      for (int i = 1; i <= 40; ++i) add("RING\r\n", at + line::tick_time(5 * i));
   }
-  pc::Picos next_event() const override { return out_.next_event(); }
-  void advance(pc::Picos now, pc::LineSink &sink) override { out_.deliver(now, sink); }
+  line::Picos next_event() const override { return out_.next_event(); }
+  void advance(line::Picos now, line::LineSink &sink) override { out_.deliver(now, sink); }
 
   size_t received() const { return received_; }
 
  private:
-  void add(const std::string &text, pc::Picos start) {
+  void add(const std::string &text, line::Picos start) {
     out_.add(reinterpret_cast<const uint8_t *>(text.data()), text.size(), rate_, start);
   }
 
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   run_config_file();
   fwx_fuzz::check(run_status == DOWNLOAD_OK, "the runner changed the download's outcome");
   serial_close();
-  machine.run_for(pc::tick_time(18));  // what was queued goes out
+  machine.run_for(line::tick_time(18));  // what was queued goes out
   machine.attach_line(nullptr);
 
   fwx_fuzz::check(machine.pic_mask() == boot_mask, "interrupt mask not as it was at boot");

@@ -1,23 +1,23 @@
 // The trace of the wire: how bytes and events are written, and a whole
 // download traced between the core and the simulated modem.
-#include "platform/host/line_trace.h"
+#include "line/host/line_trace.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/host/traced_peer.h"
-#include "tests/modem/core_on_line.h"
+#include "line/host/traced_peer.h"
+#include "tests/support/core_on_line.h"
 #include "tests/support/run_program.h"
 #include "tests/support/trace_file.h"
 
 namespace {
 
 using host::TraceDirection;
-using pc::Picos;
+using line::Picos;
 
-constexpr Picos kSecond = pc::kPicosPerSecond;
+constexpr Picos kSecond = line::kPicosPerSecond;
 constexpr Picos kMicro = kSecond / 1'000'000;
 
 struct Traced {
@@ -45,7 +45,7 @@ std::vector<Traced> stream(TraceDirection direction, uint8_t first, int count, u
                            Picos at) {
   std::vector<Traced> bytes;
   for (int i = 0; i < count; ++i)
-    bytes.push_back({direction, uint8_t(first + i), rate, at + Picos(i) * pc::byte_time(rate)});
+    bytes.push_back({direction, uint8_t(first + i), rate, at + Picos(i) * line::byte_time(rate)});
   return bytes;
 }
 
@@ -59,7 +59,7 @@ TEST(LineTrace, ABurstIsOneLineWithTimeRateHexAndAscii) {
   std::vector<Traced> bytes;
   for (size_t i = 0; i < attention.size(); ++i)
     bytes.push_back({TraceDirection::ToModem, uint8_t(attention[i]), 19200,
-                     12 * kSecond + 345678 * kMicro + Picos(i) * pc::byte_time(19200)});
+                     12 * kSecond + 345678 * kMicro + Picos(i) * line::byte_time(19200)});
   const auto lines = written(bytes);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, "  12.345678 >  19200 1B 4B 4C 56 44 4C 2B 2B 2B 0D  .KLVDL+++.");
@@ -68,7 +68,7 @@ TEST(LineTrace, ABurstIsOneLineWithTimeRateHexAndAscii) {
 
 TEST(LineTrace, ABurstEndsAtAGapADirectionOrARateAndAfterSixteenBytes) {
   const Picos t = kSecond;
-  const Picos b = pc::byte_time(9600);
+  const Picos b = line::byte_time(9600);
   const auto to = TraceDirection::ToModem;
   const auto from = TraceDirection::FromModem;
   struct Case {

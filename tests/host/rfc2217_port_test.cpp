@@ -1,6 +1,6 @@
 // The RFC 2217 client against a scripted server on a socket pair: the
 // bytes on the wire, byte for byte.
-#include "platform/host/rfc2217_port.h"
+#include "line/host/rfc2217_port.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/wire.h"
+#include "line/host/wire.h"
 
 namespace {
 
@@ -162,18 +162,18 @@ TEST_F(ComPortServer, AWireOnTheComPortFollowsTheUartAndCarriesTheData) {
   EXPECT_EQ(server_reads(), command({1, 0, 0, 0x25, char(0x80)}));  // the wire's 9600
   wire.set_rate(115200);
   wire.set_modem_lines(true, false);
-  wire.send(0xFF, pc::kPicosPerSecond);
+  wire.send(0xFF, line::kPicosPerSecond);
   const Bytes expected =
       command({1, 0, 1, char(0xC2), 0}) + command({5, 8}) + command({5, 12}) + Bytes{IAC, IAC};
   EXPECT_EQ(server_reads(), expected);
 
   server_says(Bytes{IAC, IAC, 0x13});
-  wire.pump(2 * pc::kPicosPerSecond, 115200);
+  wire.pump(2 * line::kPicosPerSecond, 115200);
   uint8_t byte;
-  pc::Picos at;
-  ASSERT_TRUE(wire.take(3 * pc::kPicosPerSecond, byte, at));
+  line::Picos at;
+  ASSERT_TRUE(wire.take(3 * line::kPicosPerSecond, byte, at));
   EXPECT_EQ(byte, 0xFF);
-  ASSERT_TRUE(wire.take(3 * pc::kPicosPerSecond, byte, at));
+  ASSERT_TRUE(wire.take(3 * line::kPicosPerSecond, byte, at));
   EXPECT_EQ(byte, 0x13);
   client_ = -1;  // the wire closes it
 }

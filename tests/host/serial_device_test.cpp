@@ -1,6 +1,6 @@
 // A serial device is ours alone while open, and is left with its own
 // settings; a device the user may not open names the group that may.
-#include "platform/host/serial_device.h"
+#include "line/host/serial_device.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

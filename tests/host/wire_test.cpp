@@ -1,5 +1,5 @@
 // A real line paced like a serial wire, tried on a socket pair.
-#include "platform/host/wire.h"
+#include "line/host/wire.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -45,8 +45,8 @@ class WireTest : public testing::Test {
 
   std::unique_ptr<host::Wire> wire_;
   int far_ = -1;
-  const pc::Picos character_ = pc::byte_time(9600);
-  const pc::Picos start_ = 5 * pc::kPicosPerSecond;
+  const line::Picos character_ = line::byte_time(9600);
+  const line::Picos start_ = 5 * line::kPicosPerSecond;
 };
 
 TEST_F(WireTest, SendsOneByteACharacterTime) {
@@ -59,9 +59,9 @@ TEST_F(WireTest, SendsOneByteACharacterTime) {
   EXPECT_EQ(far_end_reads(), "T");
   wire_->flush(start_ + 2 * character_);
   EXPECT_EQ(far_end_reads(), "Z");
-  EXPECT_EQ(wire_->next_event(), pc::kNever);
+  EXPECT_EQ(wire_->next_event(), line::kNever);
   // After a pause the next byte goes at once, and the pace starts from it.
-  const pc::Picos later = start_ + 100 * character_;
+  const line::Picos later = start_ + 100 * character_;
   wire_->send('A', later);
   wire_->send('T', later);
   EXPECT_EQ(far_end_reads(), "A");
@@ -79,8 +79,8 @@ class WireQueue : public testing::Test {
 
   LineEnds ends_;
   host::Wire wire_;
-  const pc::Picos character_ = pc::byte_time(115200);
-  const pc::Picos start_ = pc::kPicosPerSecond;
+  const line::Picos character_ = line::byte_time(115200);
+  const line::Picos start_ = line::kPicosPerSecond;
 };
 
 // A serial device's output queue must be empty, or as good as, before the
@@ -92,7 +92,7 @@ TEST_F(WireQueue, BytesWaitWhileTheKernelStillHoldsTheLastOnes) {
   EXPECT_EQ(read(ends_.far, buffer, sizeof buffer), 1);  // the rest waited for this one to go
   wire_.flush(start_ + 11 * character_);
   EXPECT_EQ(read(ends_.far, buffer, sizeof buffer), 1);
-  EXPECT_NE(wire_.next_event(), pc::kNever);
+  EXPECT_NE(wire_.next_event(), line::kNever);
 }
 
 // Bytes that waited for a full kernel keep their due times: once it has room
@@ -103,7 +103,7 @@ TEST_F(WireQueue, BytesThatWaitedGoAsSoonAsTheKernelHasRoom) {
   for (size_t k = 0; k < sent.size(); ++k) wire_.send(uint8_t(sent[k]), start_ + k * character_);
   std::string received;
   char byte;
-  pc::Picos now = start_ + sent.size() * character_;
+  line::Picos now = start_ + sent.size() * character_;
   for (int k = 0; k < 3; ++k) {
     while (read(ends_.far, &byte, 1) == 1) received += byte;
     wire_.flush(now += character_ / 2);
@@ -121,16 +121,16 @@ TEST_F(WireQueue, ADeviceGoneDuringARateChangeDropsTheLine) {
   ends_.far = -1;
   wire_.set_rate(9600);
   EXPECT_TRUE(wire_.dropped());
-  EXPECT_EQ(wire_.next_event(), pc::kNever);
+  EXPECT_EQ(wire_.next_event(), line::kNever);
   wire_.send('A', start_);
-  EXPECT_EQ(wire_.next_event(), pc::kNever);
+  EXPECT_EQ(wire_.next_event(), line::kNever);
 }
 
 TEST_F(WireTest, BytesReadTogetherArriveACharacterTimeApart) {
   ASSERT_EQ(write(far_, "\x06\x51\xE2", 3), 3);
   wire_->pump(start_, 9600);
   uint8_t byte = 0;
-  pc::Picos at = 0;
+  line::Picos at = 0;
   ASSERT_TRUE(wire_->take(start_, byte, at));
   EXPECT_EQ(byte, 0x06);
   EXPECT_EQ(at, start_);
@@ -152,9 +152,9 @@ TEST_F(WireTest, AClosedFarEndDropsTheLineLikeASilentModem) {
   EXPECT_TRUE(wire_->dropped());
   EXPECT_EQ(wire_->fd(), -1);
   // What was still to send is gone; nothing more is due.
-  EXPECT_EQ(wire_->next_event(), pc::kNever);
+  EXPECT_EQ(wire_->next_event(), line::kNever);
   wire_->send('Z', start_ + character_);
-  EXPECT_EQ(wire_->next_event(), pc::kNever);
+  EXPECT_EQ(wire_->next_event(), line::kNever);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // with the faults its scenarios inject.
 #include <gtest/gtest.h>
 
-#include "tests/modem/core_on_line.h"
+#include "tests/support/core_on_line.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(ModemDownload, HealthyDownloadLeavesTheCarriedModemCodeInFlash) {
       const modem::PhaseStats &stats = line.modem.stats(phase);
       const auto &image = phase == Phase::Loader ? loader() : code();
       EXPECT_EQ(stats.image_bytes, image.size());
-      EXPECT_GE(stats.last_byte - stats.first_byte, (image.size() - 1) * pc::byte_time(rate));
+      EXPECT_GE(stats.last_byte - stats.first_byte, (image.size() - 1) * line::byte_time(rate));
       EXPECT_EQ(stats.verdict, DOWNLOAD_OK);
     }
     // The programmer takes 8 KB/s: only the faster line needs holding back,

@@ -2,7 +2,7 @@
 // identification and the command with its guard.
 #include <gtest/gtest.h>
 
-#include "tests/modem/core_on_line.h"
+#include "tests/support/core_on_line.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(ModemHandshake, AnswersAtTheAttentionRateAndProbesAt9600) {
     EXPECT_EQ(echo.byte, IdentQuery);
     EXPECT_EQ(echo.rate, 9600u);
     // Its start bit begins after the downloader's settle period of 2 ticks.
-    EXPECT_GT(echo.at - pc::byte_time(9600), query.at + 2 * kTick);
+    EXPECT_GT(echo.at - line::byte_time(9600), query.at + 2 * kTick);
     const uint8_t expected[] = {0xE2, 13, 0, 0x07};
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(heard[2 + i].byte, expected[i]);
@@ -40,12 +40,12 @@ TEST(ModemHandshake, AnswersAtTheAttentionRateAndProbesAt9600) {
 }
 
 // What reaches the modem at a rate other than the one it listens at.
-class Listener final : public pc::LineSink {
+class Listener final : public line::LineSink {
  public:
   explicit Listener(modem::Modem &modem) : modem_(modem) {}
   void arrive(uint8_t byte, uint32_t, Picos) override { bytes.push_back(byte); }
   void send(uint8_t byte, uint32_t rate) {
-    now_ += pc::byte_time(rate);
+    now_ += line::byte_time(rate);
     modem_.receive(byte, rate, now_);
   }
   void wait(Picos duration) { modem_.advance(now_ += duration, *this); }

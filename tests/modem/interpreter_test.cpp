@@ -2,7 +2,7 @@
 // further download on the same line.
 #include <gtest/gtest.h>
 
-#include "tests/modem/core_on_line.h"
+#include "tests/support/core_on_line.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pc/scripted_peer.h"
 #include "tests/pc/pc_test_support.h"
+#include "tests/support/scripted_peer.h"
 
 namespace fwx_test {
 namespace {
 
 // 65536 / 1193182 s, to the picosecond.
-constexpr pc::Picos kFirstTick = 54'925'401'154;
+constexpr line::Picos kFirstTick = 54'925'401'154;
 
 TEST(VirtualClock, WaitPassJumpsToTheNextEvent) {
   pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Virtual);
@@ -25,7 +25,7 @@ TEST(VirtualClock, WaitPassJumpsToTheNextEvent) {
   machine.attach_line(&peer);
   peer.send({0x41}, 9600, machine.now());
   wait_pass();
-  EXPECT_EQ(machine.now(), kFirstTick + pc::byte_time(9600)) << "its stop bit ends before the next tick";
+  EXPECT_EQ(machine.now(), kFirstTick + line::byte_time(9600)) << "its stop bit ends before the next tick";
   machine.attach_line(nullptr);
 }
 
@@ -37,11 +37,11 @@ TEST(VirtualClock, RunForEndsExactlyAfterTheDuration) {
 }
 
 TEST(RealClock, WaitPassSleepsABatchWindowPastTheNextEvent) {
-  for (pc::Picos batch : {pc::kRealClockBatch, pc::Picos(0)}) {
+  for (line::Picos batch : {pc::kRealClockBatch, line::Picos(0)}) {
     pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Real);
     machine.set_real_clock_batch(batch);
-    std::vector<pc::Picos> waits;
-    machine.set_idle_hook([&](pc::Picos max_wait) { waits.push_back(max_wait); });
+    std::vector<line::Picos> waits;
+    machine.set_idle_hook([&](line::Picos max_wait) { waits.push_back(max_wait); });
     wait_pass();
     ASSERT_EQ(waits.size(), 1u);
     EXPECT_GT(waits[0], batch);
@@ -58,14 +58,14 @@ TEST(RealClock, BehindTheWallClockPassesCatchUpEventByEvent) {
   pc::ScriptedPeer peer;
   machine.attach_line(&peer);
   peer.send({0x41, 0x42, 0x43}, 9600, 0);
-  std::this_thread::sleep_for(std::chrono::nanoseconds(4 * pc::byte_time(9600) / 1000));
-  EXPECT_EQ(machine.input_time(), pc::byte_time(9600) - 1);
-  for (pc::Picos k = 1; k <= 3; ++k) {
+  std::this_thread::sleep_for(std::chrono::nanoseconds(4 * line::byte_time(9600) / 1000));
+  EXPECT_EQ(machine.input_time(), line::byte_time(9600) - 1);
+  for (line::Picos k = 1; k <= 3; ++k) {
     wait_pass();
-    EXPECT_EQ(machine.now(), k * pc::byte_time(9600));
+    EXPECT_EQ(machine.now(), k * line::byte_time(9600));
   }
   wait_pass();
-  EXPECT_GE(machine.now(), 4 * pc::byte_time(9600)) << "then on to the wall clock";
+  EXPECT_GE(machine.now(), 4 * line::byte_time(9600)) << "then on to the wall clock";
   machine.attach_line(nullptr);
 }
 

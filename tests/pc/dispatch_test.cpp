@@ -77,7 +77,7 @@ TEST_F(DispatchTest, MaskedIrqIsNotDelivered) {
 }
 
 TEST_F(DispatchTest, TimerTicksAtTheBiosRate) {
-  machine().run_for(10 * pc::kPicosPerSecond);
+  machine().run_for(10 * line::kPicosPerSecond);
   EXPECT_EQ(machine().timer_ticks(), 182u);  // 1193182 / 65536 Hz
   EXPECT_EQ(machine().bios_user_tick_calls(), 182u);
   EXPECT_EQ(machine().eoi_count(), 182u) << "the BIOS timer handler ends each tick";
@@ -86,18 +86,18 @@ TEST_F(DispatchTest, TimerTicksAtTheBiosRate) {
 TEST_F(DispatchTest, TimerChainCallsWhateverSitsOnVector1C) {
   RecordingRoutine &user_tick = hook(0x1C);
   user_tick.send_eoi = false;
-  machine().run_for(pc::kPicosPerSecond);
+  machine().run_for(line::kPicosPerSecond);
   EXPECT_EQ(user_tick.runs, 18);
   EXPECT_EQ(machine().bios_user_tick_calls(), 0u);
   vector_write(0x1C, machine().bios_handler_address(0x1C));
-  machine().run_for(pc::kPicosPerSecond);
+  machine().run_for(line::kPicosPerSecond);
   EXPECT_EQ(user_tick.runs, 18);
   EXPECT_GE(machine().bios_user_tick_calls(), 18u);
 }
 
 TEST_F(DispatchTest, TicksMissedWhileInterruptsAreOffAreLost) {
   interrupts_disable();
-  machine().run_for(pc::kPicosPerSecond);
+  machine().run_for(line::kPicosPerSecond);
   EXPECT_EQ(machine().timer_ticks(), 0u);
   interrupts_enable();
   EXPECT_EQ(machine().timer_ticks(), 1u) << "ticks missed while IF was clear are lost, one is latched";

@@ -123,11 +123,11 @@ TEST_F(KeyboardTest, RoutineOnVector9SwallowsEverything) {
   vector_write(0x09, routine_address(ROUTINE_KEYBOARD));
   for (char c : std::string("y\x03")) machine().type_key(uint8_t(c));
   machine().type_ctrl_break();
-  machine().run_for(pc::kPicosPerSecond / 10);
+  machine().run_for(line::kPicosPerSecond / 10);
   EXPECT_EQ(port_in(0x64) & 0x01, 0x00) << "every code taken";
   EXPECT_EQ(break_calls, 0);
   vector_write(0x09, machine().bios_handler_address(0x09));
-  machine().run_for(pc::kPicosPerSecond / 10);
+  machine().run_for(line::kPicosPerSecond / 10);
   EXPECT_EQ(drain_keys(), "");
   EXPECT_EQ(break_calls, 0);
 }
@@ -139,8 +139,8 @@ TEST_F(KeyboardTest, KeyReadAnswersNOnceInputHasEnded) {
 
 TEST_F(KeyboardTest, KeyReadAsksTheIdleHookWhenNothingElseCanBringAKey) {
   int calls = 0;
-  machine().set_idle_hook([&](pc::Picos max_wait) {
-    EXPECT_EQ(max_wait, pc::kNever);
+  machine().set_idle_hook([&](line::Picos max_wait) {
+    EXPECT_EQ(max_wait, line::kNever);
     if (++calls == 2) machine().type_key('y');
   });
   EXPECT_EQ(con_read_key(), 'y');

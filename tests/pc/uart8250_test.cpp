@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/pc/loopback_peer.h"
-#include "platform/pc/scripted_peer.h"
 #include "platform/pc/uart8250.h"
 #include "tests/pc/pc_test_support.h"
+#include "tests/support/loopback_peer.h"
+#include "tests/support/scripted_peer.h"
 
 namespace fwx_test {
 namespace {
@@ -34,7 +34,7 @@ class UartTest : public MachineTest {
     out(LCR, lcr);
   }
   void run_bytes(double bytes, uint32_t rate) {
-    machine().run_for(pc::Picos(bytes * double(pc::byte_time(rate))));
+    machine().run_for(line::Picos(bytes * double(line::byte_time(rate))));
   }
 
   pc::ScriptedPeer peer_;
@@ -62,7 +62,7 @@ TEST_F(UartTest, TransmitterHoldsOneByteWhileShiftingAnother) {
   EXPECT_EQ(in(IIR), 0x01) << "writing THR clears the THR-empty interrupt";
   EXPECT_EQ(in(LSR) & (LSR_THRE | LSR_TEMT), 0);
 
-  const pc::Picos start = machine().now(), byte = pc::byte_time(9600);
+  const line::Picos start = machine().now(), byte = line::byte_time(9600);
   run_bytes(1.5, 9600);
   ASSERT_EQ(peer_.received_values(), std::vector<uint8_t>{'a'});
   EXPECT_EQ(peer_.received()[0].at, start + byte);
@@ -93,7 +93,7 @@ TEST_F(UartTest, DivisorLatchSetsTheRateAndHidesRbrThrAndIer) {
   run_bytes(1, 19200);
   ASSERT_EQ(peer_.received().size(), 1u);
   EXPECT_EQ(peer_.received()[0].bit_rate, 19200u);
-  EXPECT_EQ(peer_.received()[0].at, pc::byte_time(19200));
+  EXPECT_EQ(peer_.received()[0].at, line::byte_time(19200));
 }
 
 TEST_F(UartTest, RegistersCanBeInspectedWithoutSideEffects) {

@@ -8,20 +8,20 @@
 #include <optional>
 #include <vector>
 
-#include "platform/pc/line.h"
+#include "line/peer.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/scripted_peer.h"
+#include "tests/support/scripted_peer.h"
 
 namespace fwx_test {
 
 // One period of the PC timer tick.
-constexpr pc::Picos kTickTime = pc::tick_time(1);
-constexpr pc::Picos kMillisecond = pc::kPicosPerSecond / 1000;
+constexpr line::Picos kTickTime = line::tick_time(1);
+constexpr line::Picos kMillisecond = line::kPicosPerSecond / 1000;
 
 struct Send {
   std::vector<uint8_t> bytes;
   uint32_t bit_rate;
-  pc::Picos delay = 0;  // after the trigger's last byte, or after the send before
+  line::Picos delay = 0;  // after the trigger's last byte, or after the send before
 };
 
 class ModemScript : public pc::ScriptedPeer {
@@ -37,14 +37,14 @@ class ModemScript : public pc::ScriptedPeer {
     return *this;
   }
 
-  void receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) override {
+  void receive(uint8_t byte, uint32_t bit_rate, line::Picos at) override {
     pc::ScriptedPeer::receive(byte, bit_rate, at);
     while (next_ < steps_.size() && triggered(steps_[next_])) {
-      pc::Picos start = at;
+      line::Picos start = at;
       for (const Send &s : steps_[next_].sends) {
         start += s.delay;
         send(s.bytes, s.bit_rate, start);
-        start += s.bytes.size() * pc::byte_time(s.bit_rate);
+        start += s.bytes.size() * line::byte_time(s.bit_rate);
       }
       ++next_;
       step_start_ = received().size();

@@ -64,7 +64,7 @@ class StdoutOnTerminal {
 class BlockWatch : public ModemScript {
  public:
   explicit BlockWatch(const pc::Machine &machine) : machine_(machine) {}
-  void receive(uint8_t byte, uint32_t rate, pc::Picos at) override {
+  void receive(uint8_t byte, uint32_t rate, line::Picos at) override {
     ModemScript::receive(byte, rate, at);
     blocks_at_.push_back(blocks_on_console(machine_));
   }

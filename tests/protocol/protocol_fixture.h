@@ -15,7 +15,7 @@
 #include "run/status.h"
 #include "serial/uart.h"
 #include "tests/protocol/modem_script.h"
-#include "tests/serial/serial_fixture.h"
+#include "tests/support/serial_fixture.h"
 
 namespace fwx_test {
 

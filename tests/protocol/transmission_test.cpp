@@ -120,7 +120,7 @@ TEST_F(Transmission, NeverMoreThanElevenBytesAreQueued) {
   // Sample the ring from the modem's side as each byte arrives.
   struct Watch : ModemScript {
     uint16_t *most;
-    void receive(uint8_t b, uint32_t r, pc::Picos at) override {
+    void receive(uint8_t b, uint32_t r, line::Picos at) override {
       ModemScript::receive(b, r, at);
       *most = std::max(*most, tx_pending());
     }
@@ -203,23 +203,23 @@ TEST_F(Transmission, LoaderVerdictDecidesThePhase) {
 // 108-tick verdict wait.
 class VerdictAtTheDeadline : public ModemScript {
  public:
-  VerdictAtTheDeadline(const pc::Machine &machine, pc::Picos early) : machine_(machine), early_(early) {}
-  void receive(uint8_t byte, uint32_t rate, pc::Picos at) override {
+  VerdictAtTheDeadline(const pc::Machine &machine, line::Picos early) : machine_(machine), early_(early) {}
+  void receive(uint8_t byte, uint32_t rate, line::Picos at) override {
     ModemScript::receive(byte, rate, at);
     if (received().size() != LoaderImageLength) return;
     // The wait was armed as the last byte went to the UART, within the tick now running.
-    const pc::Picos deadline = pc::tick_time(machine_.timer_ticks() + 108);
-    send({DOWNLOAD_OK}, rate, deadline - early_ - pc::byte_time(rate));
+    const line::Picos deadline = line::tick_time(machine_.timer_ticks() + 108);
+    send({DOWNLOAD_OK}, rate, deadline - early_ - line::byte_time(rate));
   }
 
  private:
   const pc::Machine &machine_;
-  pc::Picos early_;
+  line::Picos early_;
 };
 
 TEST_F(Transmission, VerdictInTheTickThatEndsTheWaitIsTooLate) {
-  const std::pair<pc::Picos, StatusCode> rows[] = {
-      {pc::byte_time(R), DOWNLOAD_OK},
+  const std::pair<line::Picos, StatusCode> rows[] = {
+      {line::byte_time(R), DOWNLOAD_OK},
       {0, NOT_RESPONDING},
   };
   for (auto [early, status] : rows) {
@@ -254,13 +254,13 @@ TEST_F(Transmission, QuietLoaderPrintsNothingAndLeavesTheCursor) {
 TEST_F(Transmission, ModemResetWaitIs22To23TicksInQuietRunsToo) {
   RunFlags.verbose = 0;
   machine().run_for(kTickTime / 3);  // start between two ticks
-  const pc::Picos start = machine().now();
+  const line::Picos start = machine().now();
   testing::internal::CaptureStdout();
 
   EXPECT_EQ(wait_modem_reset(), 1);
 
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Waiting for modem to reset...\n");
-  const pc::Picos took = machine().now() - start;
+  const line::Picos took = machine().now() - start;
   EXPECT_GE(took, 22 * kTickTime);
   EXPECT_LE(took, 23 * kTickTime);
   EXPECT_TRUE(modem_.received().empty());

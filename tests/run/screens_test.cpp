@@ -88,7 +88,7 @@ TEST_F(Screens, QuestionAnswersNoWhenInputHasEnded) {
 TEST_F(Screens, BreakAtThePromptIsSwallowedAndTheQuestionKeepsWaiting) {
   break_handler(on_ctrl_break);
   int idle_calls = 0;
-  machine_->set_idle_hook([&](pc::Picos) {
+  machine_->set_idle_hook([&](line::Picos) {
     if (++idle_calls == 1) {
       machine_->type_key('z');
       machine_->type_ctrl_break();
@@ -126,7 +126,7 @@ TEST_F(Screens, CreditsScreenShowsItsTextsInTheirColoursUntilAKey) {
   };
   std::vector<std::string> rows;
   std::vector<std::vector<uint8_t>> attributes;
-  machine_->set_idle_hook([&](pc::Picos) {
+  machine_->set_idle_hook([&](line::Picos) {
     if (!rows.empty()) return;
     for (int r = 0; r < pc::kRows; ++r) {
       rows.push_back(row_text(r));

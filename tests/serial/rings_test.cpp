@@ -5,7 +5,7 @@
 
 #include "protocol/modem_constants.h"
 #include "serial/uart.h"
-#include "tests/serial/serial_fixture.h"
+#include "tests/support/serial_fixture.h"
 
 namespace fwx_test {
 namespace {
@@ -168,7 +168,7 @@ TEST_F(Rings, XoffStopsTheRingUntilAKickAfterXon) {
   serial_open();
   queue(out);
   tx_kick();
-  peer_.send({XOFF}, kRateAtDivisor2, machine().now() + 4 * pc::byte_time(kRateAtDivisor2));
+  peer_.send({XOFF}, kRateAtDivisor2, machine().now() + 4 * line::byte_time(kRateAtDivisor2));
 
   ASSERT_TRUE(run_until([] { return xoff_received == 1; }));
   const size_t on_line_at_xoff = peer_.received().size();
@@ -199,7 +199,7 @@ TEST_F(Rings, XoffArrivingInsideAKickLetsOnlyThatKicksByteOut) {
   queue(sequence(5));
   interrupts_disable();  // the XOFF lands after tx_kick has tested xoff_received
   peer_.send({XOFF}, kRateAtDivisor2, machine().now());
-  machine().run_for(2 * pc::byte_time(kRateAtDivisor2));
+  machine().run_for(2 * line::byte_time(kRateAtDivisor2));
 
   tx_kick();
   interrupts_enable();
@@ -235,7 +235,7 @@ TEST_F(Rings, OneEntryServesAReceivedByteAndAnEmptyThrThenOneEoi) {
   interrupts_disable();
   tx_kick();
   peer_.send({0x77}, kRateAtDivisor2, machine().now());
-  machine().run_for(3 * pc::byte_time(kRateAtDivisor2));  // both events now pending
+  machine().run_for(3 * line::byte_time(kRateAtDivisor2));  // both events now pending
   const uint64_t eois = machine().eoi_count();
 
   serial_isr();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "serial/uart.h"
-#include "tests/serial/serial_fixture.h"
+#include "tests/support/serial_fixture.h"
 
 namespace fwx_test {
 namespace {
@@ -14,7 +14,7 @@ class TickTimers : public SerialTest {
   // Runs until `count` more timer ticks have happened.
   void run_ticks(uint64_t count) {
     const uint64_t target = machine().timer_ticks() + count;
-    ASSERT_TRUE(run_until([&] { return machine().timer_ticks() >= target; }, 10 * pc::kPicosPerSecond));
+    ASSERT_TRUE(run_until([&] { return machine().timer_ticks() >= target; }, 10 * line::kPicosPerSecond));
   }
 };
 
@@ -81,18 +81,18 @@ TEST_F(KeyboardLock, KeysTypedWhileLockedNeverArrive) {
   EXPECT_EQ(machine().vector(9), routine_address(ROUTINE_KEYBOARD));
   machine().type_key('a');
   machine().type_ctrl_break();
-  machine().run_for(pc::kPicosPerSecond / 10);
+  machine().run_for(line::kPicosPerSecond / 10);
   EXPECT_FALSE(con_key_waiting());
   EXPECT_FALSE(machine().break_requested());
 
   keyboard_unlock();
   EXPECT_EQ(machine().vector(9), bios);
-  machine().run_for(pc::kPicosPerSecond / 10);
+  machine().run_for(line::kPicosPerSecond / 10);
   EXPECT_FALSE(con_key_waiting());
   EXPECT_FALSE(machine().break_requested());
 
   machine().type_key('b');
-  machine().run_for(pc::kPicosPerSecond / 10);
+  machine().run_for(line::kPicosPerSecond / 10);
   ASSERT_TRUE(con_key_waiting());
   EXPECT_EQ(con_read_key(), 'b');
   EXPECT_FALSE(con_key_waiting());

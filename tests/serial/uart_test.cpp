@@ -4,7 +4,7 @@
 #include <string>
 
 #include "serial/uart.h"
-#include "tests/serial/serial_fixture.h"
+#include "tests/support/serial_fixture.h"
 
 namespace fwx_test {
 namespace {

@@ -17,7 +17,7 @@ FaultyLine::FaultyLine(modem::Modem &modem, const std::vector<LineFault> &faults
   for (const LineFault &fault : faults) sides_[fault.on_pc_bytes() ? 0 : 1].faults.emplace(fault.position, fault);
 }
 
-std::vector<uint8_t> FaultyLine::pass(Toward toward, uint8_t byte, uint32_t bit_rate, pc::Picos at) {
+std::vector<uint8_t> FaultyLine::pass(Toward toward, uint8_t byte, uint32_t bit_rate, line::Picos at) {
   Side &s = sides_[toward == Toward::Modem ? 0 : 1];
   const uint64_t position = s.sent++;
   std::vector<uint8_t> out{byte};
@@ -35,7 +35,7 @@ std::vector<uint8_t> FaultyLine::pass(Toward toward, uint8_t byte, uint32_t bit_
         if (!out.empty()) out.front() ^= fault.value;
         break;
       case FaultKind::Silence:
-        s.silent_until = std::max(s.silent_until, at + pc::tick_time(fault.value + 1u));
+        s.silent_until = std::max(s.silent_until, at + line::tick_time(fault.value + 1u));
         break;
       case FaultKind::Stray:
         to_pc_.add(&fault.value, 1, bit_rate, at);
@@ -46,14 +46,14 @@ std::vector<uint8_t> FaultyLine::pass(Toward toward, uint8_t byte, uint32_t bit_
   return out;
 }
 
-bool FaultyLine::untouched(Toward toward, pc::Picos at) {
+bool FaultyLine::untouched(Toward toward, line::Picos at) {
   Side &s = sides_[toward == Toward::Modem ? 0 : 1];
   if (at < s.silent_until || s.faults.count(s.sent) != 0) return false;
   ++s.sent;
   return true;
 }
 
-void FaultyLine::receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) {
+void FaultyLine::receive(uint8_t byte, uint32_t bit_rate, line::Picos at) {
   last_pc_byte_ = at;
   if (untouched(Toward::Modem, at)) {
     modem_.receive(byte, bit_rate, at);
@@ -62,21 +62,21 @@ void FaultyLine::receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) {
   for (uint8_t b : pass(Toward::Modem, byte, bit_rate, at)) modem_.receive(b, bit_rate, at);
 }
 
-pc::Picos FaultyLine::next_event() const { return std::min(modem_.next_event(), to_pc_.next_event()); }
+line::Picos FaultyLine::next_event() const { return std::min(modem_.next_event(), to_pc_.next_event()); }
 
-void FaultyLine::advance(pc::Picos now, pc::LineSink &sink) {
+void FaultyLine::advance(line::Picos now, line::LineSink &sink) {
   modem_.advance(now, *this);
   to_pc_.deliver(now, sink);
 }
 
 // Back to back on the PC's side: an added byte follows the one before it.
-void FaultyLine::arrive(uint8_t byte, uint32_t rate, pc::Picos at) {
+void FaultyLine::arrive(uint8_t byte, uint32_t rate, line::Picos at) {
   if (untouched(Toward::Pc, at)) {
-    to_pc_.add(&byte, 1, rate, at - pc::byte_time(rate));
+    to_pc_.add(&byte, 1, rate, at - line::byte_time(rate));
     return;
   }
   const std::vector<uint8_t> out = pass(Toward::Pc, byte, rate, at);
-  to_pc_.add(out.data(), out.size(), rate, at - pc::byte_time(rate));
+  to_pc_.add(out.data(), out.size(), rate, at - line::byte_time(rate));
 }
 
 bool modem_verified(const modem::Modem &modem, const FaultyLine &line) {

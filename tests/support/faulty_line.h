@@ -10,9 +10,9 @@
 #include <map>
 #include <vector>
 
+#include "line/peer.h"
 #include "modem/modem.h"
-#include "platform/pc/line.h"
-#include "platform/pc/scheduled_bytes.h"
+#include "tests/support/scheduled_bytes.h"
 
 namespace fwx_test {
 
@@ -38,37 +38,37 @@ struct LineFault {
   bool on_pc_bytes() const { return toward == Toward::Modem || kind == FaultKind::Stray; }
 };
 
-class FaultyLine final : public pc::Peer, private pc::LineSink {
+class FaultyLine final : public line::Peer, private line::LineSink {
  public:
   FaultyLine(modem::Modem &modem, const std::vector<LineFault> &faults);
 
-  void receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) override;
-  pc::Picos next_event() const override;
-  void advance(pc::Picos now, pc::LineSink &sink) override;
+  void receive(uint8_t byte, uint32_t bit_rate, line::Picos at) override;
+  line::Picos next_event() const override;
+  void advance(line::Picos now, line::LineSink &sink) override;
 
   // Bytes sent each way so far, before any fault.
   uint64_t sent(Toward toward) const { return side(toward).sent; }
   // When the PC's last byte left it; 0 before its first.
-  pc::Picos last_pc_byte() const { return last_pc_byte_; }
+  line::Picos last_pc_byte() const { return last_pc_byte_; }
 
  private:
   struct Side {
     std::multimap<uint64_t, LineFault> faults;  // by position
     uint64_t sent = 0;
-    pc::Picos silent_until = 0;
+    line::Picos silent_until = 0;
   };
   const Side &side(Toward toward) const { return sides_[toward == Toward::Modem ? 0 : 1]; }
   // True, and the byte counted, when no fault touches it (the common case,
   // kept free of allocation).
-  bool untouched(Toward toward, pc::Picos at);
+  bool untouched(Toward toward, line::Picos at);
   // The bytes that go on for one byte sent.
-  std::vector<uint8_t> pass(Toward toward, uint8_t byte, uint32_t bit_rate, pc::Picos at);
-  void arrive(uint8_t byte, uint32_t rate, pc::Picos at) override;
+  std::vector<uint8_t> pass(Toward toward, uint8_t byte, uint32_t bit_rate, line::Picos at);
+  void arrive(uint8_t byte, uint32_t rate, line::Picos at) override;
 
   modem::Modem &modem_;
   Side sides_[2];
   pc::ScheduledBytes to_pc_;
-  pc::Picos last_pc_byte_ = 0;
+  line::Picos last_pc_byte_ = 0;
 };
 
 struct FaultedDownload {
@@ -76,19 +76,19 @@ struct FaultedDownload {
   bool flash_matches;    // the modem's flash holds exactly the carried code
   bool verified;         // and the modem gave its verdict 20 on it after the PC's last byte
   modem::PhaseStats code;
-  pc::Picos took;        // emulated time from boot to the end of the chain
+  line::Picos took;        // emulated time from boot to the end of the chain
   uint64_t sent_to_modem;
   uint64_t sent_to_pc;
 };
 
 // A whole download takes under a minute of emulated time; ten is a hang.
-constexpr pc::Picos kLongestDownload = 600 * pc::kPicosPerSecond;
+constexpr line::Picos kLongestDownload = 600 * line::kPicosPerSecond;
 
 // The modem, not the line, said the whole image is in its flash and right.
 bool modem_verified(const modem::Modem &modem, const FaultyLine &line);
 
 // Puts something between the faulty line and the UART (a trace, say).
-using LineWrapper = std::function<pc::Peer &(pc::Peer &line)>;
+using LineWrapper = std::function<line::Peer &(line::Peer &line)>;
 
 // One download chain on a freshly booted emulated PC in virtual time, the
 // modem of `scenario` behind a line with these faults, the port at `bit_rate`.

@@ -28,7 +28,7 @@
 namespace modem_test {
 
 using modem::kTick;
-using pc::Picos;
+using line::Picos;
 
 // The images the run carries, each as one stream.
 inline const std::vector<uint8_t> &loader() {
@@ -55,7 +55,7 @@ struct Heard {
   Picos at;  // end of its stop bit
 };
 
-class Tap final : public pc::Peer, private pc::LineSink {
+class Tap final : public line::Peer, private line::LineSink {
  public:
   explicit Tap(modem::Modem &modem) : modem_(modem) {}
 
@@ -65,7 +65,7 @@ class Tap final : public pc::Peer, private pc::LineSink {
     modem_.receive(replaced == replacements.end() ? byte : replaced->second, bit_rate, at);
   }
   Picos next_event() const override { return modem_.next_event(); }
-  void advance(Picos now, pc::LineSink &sink) override {
+  void advance(Picos now, line::LineSink &sink) override {
     sink_ = &sink;
     modem_.advance(now, *this);
   }
@@ -100,7 +100,7 @@ class Tap final : public pc::Peer, private pc::LineSink {
   }
 
   modem::Modem &modem_;
-  pc::LineSink *sink_ = nullptr;
+  line::LineSink *sink_ = nullptr;
   std::vector<Heard> sent_;
   std::vector<Heard> heard_;
   bool stopped_ = false;

@@ -1,20 +1,13 @@
 // What hangs on the emulated UART's serial line: the simulated modem, a real
 // serial device, a TCP peer, or a test's scripted peer.
-#ifndef FWX_PC_LINE_H
-#define FWX_PC_LINE_H
+#ifndef FWX_LINE_PEER_H
+#define FWX_LINE_PEER_H
 
 #include <cstdint>
-#include <limits>
 
-namespace pc {
+#include "line/time_units.h"
 
-// Emulated time in picoseconds since the machine started.
-using Picos = uint64_t;
-constexpr Picos kNever = std::numeric_limits<Picos>::max();
-constexpr Picos kPicosPerSecond = 1'000'000'000'000ULL;
-
-// Ten bit times (start, 8 data, stop) at the given rate.
-constexpr Picos byte_time(uint32_t bit_rate) { return 10 * kPicosPerSecond / bit_rate; }
+namespace line {
 
 // Where a peer delivers the bytes it sends towards the UART.
 class LineSink {
@@ -40,6 +33,6 @@ class Peer {
   virtual void advance(Picos now, LineSink &sink) = 0;
 };
 
-}  // namespace pc
+}  // namespace line
 
 #endif

@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "platform/pc/line.h"
+#include "line/peer.h"
 
 namespace host {
 
@@ -13,7 +13,7 @@ namespace host {
 // when there is nothing to wait on). Returns a mask of the readable
 // entries, bit i for entry i. A terminating signal ends the process here
 // (see process_exit.h).
-unsigned wait_readable(std::initializer_list<int> fds, pc::Picos max_wait);
+unsigned wait_readable(std::initializer_list<int> fds, line::Picos max_wait);
 
 }  // namespace host
 

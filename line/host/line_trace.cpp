@@ -1,4 +1,4 @@
-#include "platform/host/line_trace.h"
+#include "line/host/line_trace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,14 +17,14 @@ namespace {
 constexpr size_t kBlock = 64 * 1024;
 // A byte this many byte times or less after the last one's stop bit goes on
 // its burst: up to two idle byte times between them.
-constexpr pc::Picos kBurstSpacing = 3;
+constexpr line::Picos kBurstSpacing = 3;
 
 // "  12.345678": seconds and microseconds.
-void append_time(std::string &text, pc::Picos at) {
+void append_time(std::string &text, line::Picos at) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%4llu.%06llu",
-                static_cast<unsigned long long>(at / pc::kPicosPerSecond),
-                static_cast<unsigned long long>(at % pc::kPicosPerSecond / 1'000'000));
+                static_cast<unsigned long long>(at / line::kPicosPerSecond),
+                static_cast<unsigned long long>(at % line::kPicosPerSecond / 1'000'000));
   text += stamp;
 }
 
@@ -54,13 +54,13 @@ LineTrace::~LineTrace() {
   if (fd_ >= 0) close(latest_);
 }
 
-void LineTrace::byte(TraceDirection direction, uint8_t value, uint32_t bit_rate, pc::Picos at) {
+void LineTrace::byte(TraceDirection direction, uint8_t value, uint32_t bit_rate, line::Picos at) {
   if (ended_) return;
   latest_ = std::max(latest_, at);
   ++(direction == TraceDirection::ToModem ? to_modem_ : from_modem_);
   const bool goes_on = burst_size_ > 0 && burst_size_ < sizeof burst_ && direction == direction_ &&
                        bit_rate == burst_rate_ &&
-                       at <= burst_last_ + kBurstSpacing * pc::byte_time(bit_rate);
+                       at <= burst_last_ + kBurstSpacing * line::byte_time(bit_rate);
   if (!goes_on) {
     end_burst();
     direction_ = direction;
@@ -91,20 +91,20 @@ void LineTrace::end_burst() {
   if (text_.size() >= kBlock) write_out();
 }
 
-void LineTrace::rate(uint32_t bit_rate, pc::Picos at) {
+void LineTrace::rate(uint32_t bit_rate, line::Picos at) {
   if (bit_rate == rate_) return;
   rate_ = bit_rate;
   event("rate " + std::to_string(bit_rate), at);
 }
 
-void LineTrace::modem_lines(bool dtr, bool rts, pc::Picos at) {
+void LineTrace::modem_lines(bool dtr, bool rts, line::Picos at) {
   if (dtr == dtr_ && rts == rts_) return;
   dtr_ = dtr;
   rts_ = rts;
   event(std::string("DTR ") + (dtr ? "on" : "off") + ", RTS " + (rts ? "on" : "off"), at);
 }
 
-void LineTrace::event(const std::string &text, pc::Picos at) {
+void LineTrace::event(const std::string &text, line::Picos at) {
   if (ended_) return;
   latest_ = std::max(latest_, at);
   end_burst();
@@ -112,14 +112,14 @@ void LineTrace::event(const std::string &text, pc::Picos at) {
   text_ += " * " + text + "\n";
 }
 
-void LineTrace::lost(const std::string &reason, pc::Picos at) {
+void LineTrace::lost(const std::string &reason, line::Picos at) {
   event("lost: " + reason, at);
   ended_ = true;
   ended_at_ = at;
   write_out();
 }
 
-void LineTrace::close(pc::Picos at) {
+void LineTrace::close(line::Picos at) {
   if (fd_ < 0) return;
   end_burst();
   // After a loss the clock may have gone on virtually: the line ended then.

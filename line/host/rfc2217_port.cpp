@@ -1,4 +1,4 @@
-#include "platform/host/rfc2217_port.h"
+#include "line/host/rfc2217_port.h"
 
 #include <libtelnet.h>
 #include <poll.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/host/tcp_socket.h"
-#include "platform/pc/line.h"
+#include "line/host/tcp_socket.h"
+#include "line/peer.h"
 
 namespace host {
 
@@ -45,7 +45,7 @@ const telnet_telopt_t kOptions[] = {
 constexpr auto kMostSendWait = std::chrono::milliseconds(100);
 
 Clock::duration character_time(uint32_t bit_rate) {
-  return std::chrono::nanoseconds(pc::byte_time(bit_rate) / 1000);
+  return std::chrono::nanoseconds(line::byte_time(bit_rate) / 1000);
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
-#include "platform/pc/scripted_peer.h"
 #include "platform/platform.h"
 #include "run/settings.h"
 #include "serial/rings.h"
 #include "serial/tick_timers.h"
 #include "tests/support/core_state.h"
 #include "tests/support/far_address.h"
+#include "tests/support/scripted_peer.h"
 
 namespace fwx_test {
 
@@ -35,8 +35,8 @@ class SerialTest : public ::testing::Test {
 
   // Wait passes until `done` holds or `limit` of emulated time has passed.
   template <class Done>
-  bool run_until(Done done, pc::Picos limit = pc::kPicosPerSecond) {
-    pc::Picos deadline = machine_->now() + limit;
+  bool run_until(Done done, line::Picos limit = line::kPicosPerSecond) {
+    line::Picos deadline = machine_->now() + limit;
     while (!done()) {
       if (machine_->now() > deadline) return false;
       wait_pass();
@@ -45,7 +45,7 @@ class SerialTest : public ::testing::Test {
   }
 
   // Lets the line run long enough for `bytes` byte times at 57600 bit/s.
-  void run_bytes(int bytes) { machine_->run_for(bytes * pc::byte_time(kRateAtDivisor2)); }
+  void run_bytes(int bytes) { machine_->run_for(bytes * line::byte_time(kRateAtDivisor2)); }
 
   pc::Machine &machine() { return *machine_; }
   pc::ScriptedPeer peer_;

@@ -1,4 +1,4 @@
-#include "programs/fwx-modem/pty_link.h"
+#include "line/host/pty_link.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/serial_device.h"
+#include "line/host/serial_device.h"
 
 namespace host {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/rfc2217_port.h"
-#include "platform/pc/line.h"
+#include "line/host/rfc2217_port.h"
+#include "line/peer.h"
 
 namespace host {
 
@@ -50,16 +50,16 @@ class Wire {
   // end), the machine has to keep to the wall clock to feed it a byte at a time.
   bool takes_bursts() const { return !kernel_paces_; }
 
-  void send(uint8_t byte, pc::Picos now);
+  void send(uint8_t byte, line::Picos now);
   // Writes what is due by `now`.
-  void flush(pc::Picos now);
+  void flush(line::Picos now);
   // Reads what the kernel holds, stamping each byte a character time at
   // `bit_rate` after the one before.
-  void pump(pc::Picos now, uint32_t bit_rate);
+  void pump(line::Picos now, uint32_t bit_rate);
   // The next byte read whose time has come.
-  bool take(pc::Picos now, uint8_t &byte, pc::Picos &at);
+  bool take(line::Picos now, uint8_t &byte, line::Picos &at);
   // Earliest time flush or take has work; kNever when idle.
-  pc::Picos next_event() const;
+  line::Picos next_event() const;
   // The way out: what is queued is written at once and has left the kernel
   // (for a second at most), then the line is closed.
   void finish();
@@ -67,7 +67,7 @@ class Wire {
  private:
   struct Stamped {
     uint8_t byte;
-    pc::Picos at;
+    line::Picos at;
   };
   int kernel_queued() const;
   ssize_t write_character(uint8_t byte);
@@ -86,10 +86,10 @@ class Wire {
   std::string lost_reason_;
   uint32_t rate_ = 9600;
   std::deque<uint8_t> outgoing_;
-  pc::Picos next_write_ = 0;  // when the first byte waiting is due
-  pc::Picos retry_at_ = 0;    // not before, the kernel's queue being full
+  line::Picos next_write_ = 0;  // when the first byte waiting is due
+  line::Picos retry_at_ = 0;    // not before, the kernel's queue being full
   std::deque<Stamped> incoming_;
-  pc::Picos last_arrival_ = 0;
+  line::Picos last_arrival_ = 0;
 };
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "platform/host/serial_device.h"
+#include "line/host/serial_device.h"
 
 #include <fcntl.h>
 #include <grp.h>

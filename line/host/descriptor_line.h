@@ -8,36 +8,36 @@
 #include <functional>
 #include <string>
 
-#include "platform/host/telnet_peer_hint.h"
-#include "platform/host/wire.h"
-#include "platform/pc/line.h"
+#include "line/host/telnet_peer_hint.h"
+#include "line/host/wire.h"
+#include "line/peer.h"
 
 namespace host {
 
-class DescriptorLine : public pc::Peer {
+class DescriptorLine : public line::Peer {
  public:
   DescriptorLine(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port = nullptr);
 
-  void receive(uint8_t byte, uint32_t bit_rate, pc::Picos at) override;
-  void line_state(uint32_t bit_rate, bool dtr, bool rts, pc::Picos at) override;
-  pc::Picos next_event() const override { return wire_.next_event(); }
-  void advance(pc::Picos now, pc::LineSink &sink) override;
+  void receive(uint8_t byte, uint32_t bit_rate, line::Picos at) override;
+  void line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at) override;
+  line::Picos next_event() const override { return wire_.next_event(); }
+  void advance(line::Picos now, line::LineSink &sink) override;
   // The descriptor the idle hook wakes on.
   int fd() const { return wire_.fd(); }
   bool takes_bursts() const { return wire_.takes_bursts(); }
 
   // Takes in what the descriptor holds; the idle hook calls it when woken.
-  void pump(pc::Picos now);
+  void pump(line::Picos now);
   // Writes what is still queued and closes the line (see Wire::finish).
   void finish() { wire_.finish(); }
 
   // Called once, the moment the line ends for good (the far end closed, the
   // device went away), with the reason and the time.
-  using LossHandler = std::function<void(const std::string &reason, pc::Picos at)>;
+  using LossHandler = std::function<void(const std::string &reason, line::Picos at)>;
   void on_loss(LossHandler handler) { on_loss_ = std::move(handler); }
 
  private:
-  void notice_loss(pc::Picos at);
+  void notice_loss(line::Picos at);
 
   TelnetPeerHint telnet_hint_;
   Wire wire_;

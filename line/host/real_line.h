@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/descriptor_line.h"
+#include "line/host/descriptor_line.h"
 
 namespace host {
 

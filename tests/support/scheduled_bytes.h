@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/pc/line.h"
+#include "line/peer.h"
 
 namespace pc {
 
@@ -15,20 +15,20 @@ class ScheduledBytes {
  public:
   // At `bit_rate`, the first starting at `start` or when the bytes added
   // before have gone, whichever is later.
-  void add(const uint8_t *bytes, size_t count, uint32_t bit_rate, Picos start);
+  void add(const uint8_t *bytes, size_t count, uint32_t bit_rate, line::Picos start);
   bool empty() const { return queue_.empty(); }
-  Picos next_event() const { return queue_.empty() ? kNever : queue_.front().at; }
+  line::Picos next_event() const { return queue_.empty() ? line::kNever : queue_.front().at; }
   // Every byte whose stop bit has ended by `now`, in order.
-  void deliver(Picos now, LineSink &sink);
+  void deliver(line::Picos now, line::LineSink &sink);
 
  private:
   struct Byte {
     uint8_t value;
     uint32_t bit_rate;
-    Picos at;  // end of the stop bit
+    line::Picos at;  // end of the stop bit
   };
   std::deque<Byte> queue_;
-  Picos last_end_ = 0;
+  line::Picos last_end_ = 0;
 };
 
 }  // namespace pc

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/pc/line.h"
+#include "line/peer.h"
 
 namespace host {
 
@@ -43,16 +43,16 @@ class LineTrace {
   LineTrace(const LineTrace &) = delete;
   LineTrace &operator=(const LineTrace &) = delete;
 
-  void byte(TraceDirection direction, uint8_t value, uint32_t bit_rate, pc::Picos at);
+  void byte(TraceDirection direction, uint8_t value, uint32_t bit_rate, line::Picos at);
   // Each is written when it differs from the last one written.
-  void rate(uint32_t bit_rate, pc::Picos at);
-  void modem_lines(bool dtr, bool rts, pc::Picos at);
-  void event(const std::string &text, pc::Picos at);
+  void rate(uint32_t bit_rate, line::Picos at);
+  void modem_lines(bool dtr, bool rts, line::Picos at);
+  void event(const std::string &text, line::Picos at);
   // The line has ended: written at once; nothing after it reaches a wire,
   // so only the closing line follows.
-  void lost(const std::string &reason, pc::Picos at);
+  void lost(const std::string &reason, line::Picos at);
   // The closing line, with the bytes traced each way; everything is written.
-  void close(pc::Picos at);
+  void close(line::Picos at);
 
  private:
   explicit LineTrace(int fd);
@@ -61,15 +61,15 @@ class LineTrace {
 
   int fd_;
   std::string text_;  // written when it fills a block, and at the end
-  pc::Picos latest_ = 0;
+  line::Picos latest_ = 0;
   bool ended_ = false;
-  pc::Picos ended_at_ = 0;
+  line::Picos ended_at_ = 0;
 
   // The burst line being gathered.
   TraceDirection direction_ = TraceDirection::ToModem;
   uint32_t burst_rate_ = 0;
-  pc::Picos burst_start_ = 0;
-  pc::Picos burst_last_ = 0;
+  line::Picos burst_start_ = 0;
+  line::Picos burst_last_ = 0;
   uint8_t burst_[16];
   size_t burst_size_ = 0;
 

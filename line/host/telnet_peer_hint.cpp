@@ -1,4 +1,4 @@
-#include "platform/host/telnet_peer_hint.h"
+#include "line/host/telnet_peer_hint.h"
 
 #include <cstdio>
 

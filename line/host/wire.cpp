@@ -1,4 +1,4 @@
-#include "platform/host/wire.h"
+#include "line/host/wire.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/host/serial_device.h"
-#include "platform/host/tcp_socket.h"
+#include "line/host/serial_device.h"
+#include "line/host/tcp_socket.h"
 
 namespace host {
 
@@ -108,7 +108,7 @@ void Wire::set_modem_lines(bool dtr, bool rts) {
   if (kind_ == WireKind::SerialDevice) serial_device_set_modem_lines(fd_, dtr, rts);
 }
 
-void Wire::send(uint8_t byte, pc::Picos now) {
+void Wire::send(uint8_t byte, line::Picos now) {
   if (dropped_) return;
   // After a pause the byte is due at once; in a stream, a character after the last.
   if (outgoing_.empty()) next_write_ = std::max(next_write_, now);
@@ -124,8 +124,8 @@ int Wire::kernel_queued() const {
   return kind_ == WireKind::Tcp ? tcp_unsent(fd_) : serial_device_queued(fd_);
 }
 
-void Wire::flush(pc::Picos now) {
-  const pc::Picos character = pc::byte_time(rate_);
+void Wire::flush(line::Picos now) {
+  const line::Picos character = line::byte_time(rate_);
   // A full kernel delays the bytes but not their due times: a backlog that
   // formed while it was full goes at once when it has room again.
   while (!outgoing_.empty() && !dropped_ && next_write_ <= now && retry_at_ <= now) {
@@ -148,9 +148,9 @@ void Wire::flush(pc::Picos now) {
   }
 }
 
-void Wire::pump(pc::Picos now, uint32_t bit_rate) {
+void Wire::pump(line::Picos now, uint32_t bit_rate) {
   if (dropped_) return;
-  const pc::Picos character = pc::byte_time(bit_rate);
+  const line::Picos character = line::byte_time(bit_rate);
   uint8_t buffer[256];
   for (;;) {
     const ssize_t count = read(fd_, buffer, sizeof buffer);
@@ -179,7 +179,7 @@ void Wire::pump(pc::Picos now, uint32_t bit_rate) {
   }
 }
 
-bool Wire::take(pc::Picos now, uint8_t &byte, pc::Picos &at) {
+bool Wire::take(line::Picos now, uint8_t &byte, line::Picos &at) {
   if (incoming_.empty() || incoming_.front().at > now) return false;
   byte = incoming_.front().byte;
   at = incoming_.front().at;
@@ -187,8 +187,8 @@ bool Wire::take(pc::Picos now, uint8_t &byte, pc::Picos &at) {
   return true;
 }
 
-pc::Picos Wire::next_event() const {
-  pc::Picos next = pc::kNever;
+line::Picos Wire::next_event() const {
+  line::Picos next = line::kNever;
   if (!outgoing_.empty() && !dropped_) next = std::max(next_write_, retry_at_);
   if (!incoming_.empty()) next = std::min(next, incoming_.front().at);
   return next;

@@ -1,4 +1,4 @@
-#include "platform/host/wait_readable.h"
+#include "line/host/wait_readable.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 
 namespace host {
 
-unsigned wait_readable(std::initializer_list<int> fds, pc::Picos max_wait) {
+unsigned wait_readable(std::initializer_list<int> fds, line::Picos max_wait) {
   // The kernel's default slack of 50 us would stretch every character time.
   static const bool sharpened = prctl(PR_SET_TIMERSLACK, 1UL) == 0;
   (void)sharpened;
@@ -27,11 +27,11 @@ unsigned wait_readable(std::initializer_list<int> fds, pc::Picos max_wait) {
     ++entry;
   }
   exit_if_signalled();
-  if (count == 0 && max_wait == pc::kNever) return 0;
+  if (count == 0 && max_wait == line::kNever) return 0;
 
   timespec limit{};
-  if (max_wait != pc::kNever) {
-    const pc::Picos nanos = max_wait / 1000;
+  if (max_wait != line::kNever) {
+    const line::Picos nanos = max_wait / 1000;
     limit.tv_sec = time_t(nanos / 1'000'000'000);
     limit.tv_nsec = long(nanos % 1'000'000'000);
   }
@@ -43,7 +43,7 @@ unsigned wait_readable(std::initializer_list<int> fds, pc::Picos max_wait) {
     sigaddset(&mask, SIGIO);
     return mask;
   }();
-  const int woken = ppoll(waiting, count, max_wait == pc::kNever ? nullptr : &limit, &without_input_signal);
+  const int woken = ppoll(waiting, count, max_wait == line::kNever ? nullptr : &limit, &without_input_signal);
   exit_if_signalled();
   if (woken <= 0) return 0;
   unsigned ready = 0;

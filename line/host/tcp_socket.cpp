@@ -1,4 +1,4 @@
-#include "platform/host/tcp_socket.h"
+#include "line/host/tcp_socket.h"
 
 #include <fcntl.h>
 #include <linux/sockios.h>

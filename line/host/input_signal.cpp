@@ -1,4 +1,4 @@
-#include "platform/host/input_signal.h"
+#include "line/host/input_signal.h"
 
 #include <fcntl.h>
 #include <signal.h>

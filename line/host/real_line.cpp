@@ -1,12 +1,12 @@
-#include "platform/host/real_line.h"
+#include "line/host/real_line.h"
 
 #include <unistd.h>
 
 #include <cctype>
 
-#include "platform/host/rfc2217_port.h"
-#include "platform/host/serial_device.h"
-#include "platform/host/tcp_socket.h"
+#include "line/host/rfc2217_port.h"
+#include "line/host/serial_device.h"
+#include "line/host/tcp_socket.h"
 
 namespace host {
 
