@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "protocol/modem_constants.h"
+#include "protocol/modem_reply.h"
 #include "protocol/waits.h"
 #include "run/settings.h"
 #include "serial/rings.h"
@@ -74,16 +75,13 @@ bool probe_line(void) {
   return got && TimeoutTicks != 0 && echo == IdentQuery;
 }
 
-// Waits for a status byte after the command; false when the modem stays silent.
-bool receive_status_byte(void) {
+// Waits for a status byte after the command; false, with NOT_RESPONDING in
+// run_status, when the modem stays silent.
+bool receive_status_byte(uint8_t *byte) {
   TimeoutTicks = StatusByteTicks;
-  uint8_t byte;
-  if (!get_byte_before_timeout(&byte)) {
-    run_status = NOT_RESPONDING;
-    return false;
-  }
-  run_status = status_from_byte(byte);
-  return true;
+  if (get_byte_before_timeout(byte)) return true;
+  run_status = NOT_RESPONDING;
+  return false;
 }
 
 }  // namespace
@@ -93,12 +91,15 @@ int16_t find_modem(int16_t cmd, int16_t sel) {
   run_status = handshake(cmd, sel);
   if (run_status != HANDSHAKE_COMPLETE) return 0;
 
-  if (!receive_status_byte()) return 0;
+  uint8_t byte;
+  if (!receive_status_byte(&byte)) return 0;
+  // The first byte is only shown; the second decides, and one that reads as
+  // the program's own status (20 a finished download among them) must not
+  // end the run with that status's text.
+  run_status = status_from_byte(byte);
   if (RunFlags.verbose) report_status(run_status);
-  if (!receive_status_byte()) return 0;
-  // The run takes 20 as a finished download; from a handshake it is a reply
-  // out of place, and must not end the run as a success.
-  if (run_status == DOWNLOAD_OK) run_status = UNEXPECTED_REPLY;
+  if (!receive_status_byte(&byte)) return 0;
+  run_status = modem_reply(byte, ERASE_COMPLETE);
   return run_status == ERASE_COMPLETE ? 1 : 0;
 }
 

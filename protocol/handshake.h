@@ -14,7 +14,7 @@
 // any other value the loader guard. Returns 1 when the modem took the command
 // and its second status byte is 22 (erase complete), else 0. run_status then
 // holds the handshake's result, NOT_RESPONDING when a status byte did not
-// come in time, or the modem's second status byte (a 20 read as 32).
+// come in time, or the modem's second status byte as modem_reply reads it.
 int16_t find_modem(int16_t cmd, int16_t sel);
 // HANDSHAKE_COMPLETE once the command and guard are queued; else
 // HANDSHAKE_FAILED, PLATFORM_MISMATCH or COUNTRY_MISMATCH.

@@ -2,6 +2,7 @@
 
 #include "images/images.h"
 #include "platform/platform.h"
+#include "protocol/modem_reply.h"
 #include "protocol/waits.h"
 #include "run/settings.h"
 #include "run/status.h"
@@ -39,8 +40,6 @@ void draw_empty_bar(void) {
   for (uint16_t i = 0; i < ProgressCells; ++i) out_char(Backspace);
 }
 
-bool is_modem_error(uint8_t byte) { return byte >= BAD_LINE_CHECKSUM && byte <= BAD_VOLTAGE; }
-
 // While bytes of the image are still to go, nothing the modem sends can be its
 // verdict on the whole image: a 20 or a 0 there is as stray as any other byte.
 uint16_t stream_ended_by(uint8_t byte) { return is_modem_error(byte) ? byte : uint16_t(UNEXPECTED_REPLY); }
@@ -64,15 +63,6 @@ bool drain_wait(uint16_t *ended, bool until_on_line) {
     if (tx_pending() == 0 && (!until_on_line || transmitter_empty())) return true;
     wait_pass();
   }
-}
-
-// The modem's verdict is 20 or an error code of its own. A byte that reads as
-// one of this program's command-line, progress or phase statuses is no
-// verdict, and must not end the run with that status's text.
-StatusCode verdict_from_byte(uint8_t byte) {
-  const StatusCode code = status_from_byte(byte);
-  if (code == DOWNLOAD_OK || is_modem_error(byte)) return code;
-  return code >= ABORTED_BY_USER && code <= CODE_CORRUPTED ? UNEXPECTED_REPLY : code;
 }
 
 // The progress bar of the stream being sent, in memory rather than a
@@ -115,7 +105,7 @@ int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
   if (RunFlags.verbose) out_line(crc_line);
   TimeoutTicks = VerdictTicks;
   uint8_t verdict;
-  if (get_byte_before_timeout(&verdict)) run_status = verdict_from_byte(verdict);
+  if (get_byte_before_timeout(&verdict)) run_status = modem_reply(verdict, DOWNLOAD_OK);
   // A verdict taken in the tick that ended the wait came too late.
   if (TimeoutTicks == 0) run_status = NOT_RESPONDING;
   return run_status == DOWNLOAD_OK ? 1 : 0;

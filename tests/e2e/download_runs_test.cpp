@@ -87,13 +87,29 @@ const Row kQuietRows[] = {
     {"reserved=1", L + error(15, "Handshake failed"), 15},
     {"ident=2", L + error(15, "Handshake failed"), 15},
     {"ident=0", L + error(16, "Modem platform not compatible with FWX"), 16},
-    // the fifth identification byte is taken as the first status byte
-    {"ident=5", L + "  Erasing *FLASH* memory\n", 21},
+    // the fifth identification byte is taken as the first status byte, and
+    // the modem's first as the second: a 21 there is no erasing phase
+    {"ident=5", L + kUnknown, 32},
     {"status2=27", L + error(27, "Modem reports block erase error"), 27},
     {"status2=255", L + kUnknown, 255},
     {"status2=none", L + error(13, "Modem not responding"), 13},
     {"status2=20", L + kUnknown, 32},
     {"code.status2=20", L + W + L + kUnknown, 32},
+    // a second status byte is 22 or the modem's error code: never a text of
+    // the command line, of progress or of another phase
+    {"code.status2=1", L + W + L + kUnknown, 32},
+    {"code.status2=2", L + W + L + kUnknown, 32},
+    {"code.status2=3", L + W + L + kUnknown, 32},
+    {"code.status2=4", L + W + L + kUnknown, 32},
+    {"code.status2=12", L + W + L + kUnknown, 32},
+    {"code.status2=13", L + W + L + kUnknown, 32},
+    {"status2=19", L + kUnknown, 32},  // in the second phase an XOFF
+    {"status2=21", L + kUnknown, 32},
+    {"status2=23", L + kUnknown, 32},
+    {"code.status2=30", L + W + L + kUnknown, 32},
+    {"code.status2=24", L + W + L + error(24, "Modem reports bad line checksum"), 24},
+    {"code.status2=0", L + W + L + kUnknown, 31},
+    {"code.status2=128", L + W + L + kUnknown, 128},
     // the second handshake: the flags of the first carry platform and country
     {"code.platform=14,code.country=1", L + W + L + OK, 0},
     {"code.reserved=1", L + W + L + error(15, "Handshake failed"), 15},

@@ -23,10 +23,21 @@ void records(const uint8_t *data, size_t size) {
 
 void commands(const uint8_t *data, size_t size) {
   modem::CommandInterpreter interpreter;
+  // A line that starts with ESC, up to its CR, draws neither echo nor answer.
+  bool line_start = true, control_sequence = false;
   for (size_t i = 0; i < size; ++i) {
-    const modem::CommandInterpreter::Reply reply = interpreter.take(data[i]);
-    fwx_fuzz::check(!reply.bytes.empty() && uint8_t(reply.bytes[0]) == data[i], "a byte not echoed first");
-    fwx_fuzz::check(!reply.answered || data[i] == '\r', "an answer without a carriage return");
+    const uint8_t byte = data[i];
+    const modem::CommandInterpreter::Reply reply = interpreter.take(byte);
+    if (line_start && byte == 0x1B) control_sequence = true;
+    if (control_sequence) {
+      fwx_fuzz::check(reply.bytes.empty() && !reply.answered, "a control sequence echoed or answered");
+      control_sequence = byte != '\r';
+      line_start = byte == '\r';
+      continue;
+    }
+    fwx_fuzz::check(!reply.bytes.empty() && uint8_t(reply.bytes[0]) == byte, "a byte not echoed first");
+    fwx_fuzz::check(!reply.answered || byte == '\r', "an answer without a carriage return");
+    if (byte != '\n') line_start = byte == '\r';
   }
 }
 
