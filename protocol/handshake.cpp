@@ -104,8 +104,10 @@ int16_t find_modem(int16_t cmd, int16_t sel) {
 }
 
 StatusCode handshake(int16_t cmd, int16_t sel) {
-  // Positions no byte reaches keep 0xFF, which fails every check.
-  uint8_t IdentReply[IDENT_REPLY_SIZE] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  // Positions no byte reaches read as a failed handshake, as a modem that
+  // fell silent (or a line lost) before its reserved byte is: no platform or
+  // country it never sent can be called wrong, and the reserved byte is not 0.
+  uint8_t IdentReply[IDENT_REPLY_SIZE] = {0xFF, PreferredCountry, uint8_t(PlatformTable[0]), 0xFF, 0xFF};
 
   TimeoutTicks = HandshakeBudgetTicks;
   for (uint8_t byte : AttentionSequence) serial_put(byte);

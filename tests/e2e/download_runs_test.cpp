@@ -86,7 +86,9 @@ const Row kQuietRows[] = {
     {"country=0,platform=9", L + W + L + OK, 0},
     {"reserved=1", L + error(15, "Handshake failed"), 15},
     {"ident=2", L + error(15, "Handshake failed"), 15},
-    {"ident=0", L + error(16, "Modem platform not compatible with FWX"), 16},
+    {"ident=0", L + error(15, "Handshake failed"), 15},
+    {"ident=1", L + error(15, "Handshake failed"), 15},
+    {"ident=1,country=1", L + error(18, "Modem target country not compatible with FWX"), 18},
     // the fifth identification byte is taken as the first status byte, and
     // the modem's first as the second: a 21 there is no erasing phase
     {"ident=5", L + kUnknown, 32},

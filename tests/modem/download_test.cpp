@@ -67,7 +67,7 @@ TEST(ModemDownload, ScenariosEndTheRunWithTheirCode) {
       {"country=0,platform=9", DOWNLOAD_OK, true},
       {"reserved=1", HANDSHAKE_FAILED, false},
       {"code.reserved=1", HANDSHAKE_FAILED, false},
-      {"ident=5", ERASING_FLASH, false},  // the fifth byte is taken as the first status
+      {"ident=5", UNEXPECTED_REPLY, false},  // the fifth byte is taken as the first status
       {"status1=0x80", DOWNLOAD_OK, true},
       {"status2=none", NOT_RESPONDING, false},
       {"code.status2=27", BLOCK_ERASE_ERROR, false},

@@ -41,7 +41,13 @@ const HandshakeRow kHandshakeRows[] = {
     {"platform failure comes first", {.ident = {0x01, 14, 0, 7}}, PLATFORM_MISMATCH, kRefused, kShort},
     {"reserved byte not 0", {.ident = {0xE2, 13, 1, 7}}, HANDSHAKE_FAILED, kRefused, kShort},
     {"two identification bytes", {.ident = {0xE2, 13}}, HANDSHAKE_FAILED, kRefused, 180},
-    {"no identification", {.ident = {}}, PLATFORM_MISMATCH, kRefused, 180},
+    // An identification cut short fails as a silent modem, not as a wrong
+    // platform or country the modem never sent.
+    {"no identification", {.ident = {}}, HANDSHAKE_FAILED, kRefused, 180},
+    {"country only", {.ident = {0xE2}}, HANDSHAKE_FAILED, kRefused, 180},
+    {"a wrong country only", {.ident = {0x01}}, COUNTRY_MISMATCH, kRefused, 180},
+    {"a wrong platform, no more", {.ident = {0xE2, 14}}, PLATFORM_MISMATCH, kRefused, 180},
+    {"no fourth byte", {.ident = {0xE2, 13, 0}}, HANDSHAKE_COMPLETE, kAccepted, 180},
     {"all accepted", {}, HANDSHAKE_COMPLETE, kAccepted, kShort},
     {"country 0, platform 12", {.ident = {0x00, 12, 0, 0xFF}}, HANDSHAKE_COMPLETE, kAccepted, kShort},
     {"platform 9", {.ident = {0xE2, 9, 0, 0}}, HANDSHAKE_COMPLETE, kAccepted, kShort},
