@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -32,6 +34,9 @@ OpenFile *find(TextFile file) {
 // waiting, then looked at, so nothing can be swapped in between.
 std::FILE *open_regular_file(const char *name) {
   const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // A missing file is the common case; one that is there but cannot be read
+  // (no permission, a link loop) would otherwise be skipped without a word.
+  if (fd < 0 && errno != ENOENT) std::fprintf(stderr, "fwx: %s: %s; skipped\n", name, std::strerror(errno));
   if (fd < 0) return nullptr;
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
