@@ -1,13 +1,17 @@
 #include "line/host/line_trace.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "line/host/serial_device.h"
 #include "platform/host/write_all.h"
 
 namespace host {
@@ -28,17 +32,43 @@ void append_time(std::string &text, line::Picos at) {
   text += stamp;
 }
 
+// Opened without waiting: a FIFO nobody reads would hold the open for ever.
+// A regular file is locked before it is emptied, so a second run given it
+// leaves the first one's trace alone.
+int open_trace_file(const std::string &path, std::string &reason) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    struct stat status {};
+    reason = errno == ENXIO && stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)
+                 ? "a FIFO with no reader"
+                 : std::strerror(errno);
+    return -1;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+      reason = errno == EWOULDBLOCK ? kDeviceInUse : std::strerror(errno);
+      close(fd);
+      return -1;
+    }
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
 std::unique_ptr<LineTrace> LineTrace::create(const std::string &path, const std::string &program,
                                              const std::string &line, TraceTime time,
                                              std::string &error) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::string reason;
+  const int fd = open_trace_file(path, reason);
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = reason == kDeviceInUse ? "trace " + path + " is " + reason
+                                   : "cannot create trace " + path + ": " + reason;
     return nullptr;
   }
-  std::unique_ptr<LineTrace> trace(new LineTrace(fd));
+  std::unique_ptr<LineTrace> trace(new LineTrace(fd, program, path));
   trace->text_ = "# " + program + " trace of line " + line + "; times: " +
                  (time == TraceTime::Emulated ? "emulated seconds (virtual clock)"
                                               : "wall seconds since " + program +
@@ -48,14 +78,17 @@ std::unique_ptr<LineTrace> LineTrace::create(const std::string &path, const std:
   return trace;
 }
 
-LineTrace::LineTrace(int fd) : fd_(fd) { text_.reserve(kBlock + 256); }
+LineTrace::LineTrace(int fd, std::string program, std::string path)
+    : fd_(fd), program_(std::move(program)), path_(std::move(path)) {
+  text_.reserve(kBlock + 256);
+}
 
 LineTrace::~LineTrace() {
   if (fd_ >= 0) close(latest_);
 }
 
 void LineTrace::byte(TraceDirection direction, uint8_t value, uint32_t bit_rate, line::Picos at) {
-  if (ended_) return;
+  if (ended_ || stopped_) return;
   latest_ = std::max(latest_, at);
   ++(direction == TraceDirection::ToModem ? to_modem_ : from_modem_);
   const bool goes_on = burst_size_ > 0 && burst_size_ < sizeof burst_ && direction == direction_ &&
@@ -105,7 +138,7 @@ void LineTrace::modem_lines(bool dtr, bool rts, line::Picos at) {
 }
 
 void LineTrace::event(const std::string &text, line::Picos at) {
-  if (ended_) return;
+  if (ended_ || stopped_) return;
   latest_ = std::max(latest_, at);
   end_burst();
   append_time(text_, at);
@@ -121,6 +154,7 @@ void LineTrace::lost(const std::string &reason, line::Picos at) {
 
 void LineTrace::close(line::Picos at) {
   if (fd_ < 0) return;
+  if (stopped_) text_.clear();
   end_burst();
   // After a loss the clock may have gone on virtually: the line ended then.
   append_time(text_, ended_ ? ended_at_ : at);
@@ -131,8 +165,19 @@ void LineTrace::close(line::Picos at) {
   fd_ = -1;
 }
 
+void LineTrace::not_opened(const std::string &reason) {
+  event(reason, 0);
+  close(0);
+}
+
+// A full disk costs the trace, not the run: said once, and nothing more is
+// written.
 void LineTrace::write_out() {
-  write_all(fd_, text_);  // a full disk costs the trace, not the run
+  if (!stopped_ && !write_all(fd_, text_)) {
+    std::fprintf(stderr, "%s: trace %s: %s; tracing stopped\n", program_.c_str(), path_.c_str(),
+                 std::strerror(errno));
+    stopped_ = true;
+  }
   text_.clear();
 }
 

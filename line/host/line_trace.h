@@ -35,7 +35,10 @@ enum class TraceTime {
 class LineTrace {
  public:
   // Creates (or empties) `path` and writes the heading: who traces which
-  // line, and what the times count. Null with the reason in `error`.
+  // line, and what the times count. A regular file is the trace of one run
+  // at a time; a FIFO must have a reader already, so the open never waits
+  // for one (it then waits on the reader as a pipe does). Null with what to
+  // tell the user in `error`.
   static std::unique_ptr<LineTrace> create(const std::string &path, const std::string &program,
                                            const std::string &line, TraceTime time,
                                            std::string &error);
@@ -53,13 +56,19 @@ class LineTrace {
   void lost(const std::string &reason, line::Picos at);
   // The closing line, with the bytes traced each way; everything is written.
   void close(line::Picos at);
+  // The line could not be opened: the reason as the trace's last event, and
+  // the trace closed.
+  void not_opened(const std::string &reason);
 
  private:
-  explicit LineTrace(int fd);
+  LineTrace(int fd, std::string program, std::string path);
   void end_burst();
   void write_out();
 
   int fd_;
+  // For the one note on standard error when a write fails.
+  const std::string program_, path_;
+  bool stopped_ = false;  // a write failed: nothing more is gathered
   std::string text_;  // written when it fills a block, and at the end
   line::Picos latest_ = 0;
   bool ended_ = false;

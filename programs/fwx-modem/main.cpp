@@ -280,8 +280,13 @@ int main(int argc, char **argv) {
                              : !options.listen.empty() ? "--listen " + options.listen
                                                        : "--device " + options.device;
     trace = host::LineTrace::create(options.trace, "fwx-modem", line, host::TraceTime::Wall, error);
-    if (!trace) cannot_serve("cannot create trace " + options.trace + ": " + error);
+    if (!trace) cannot_serve(error);
   }
+  // A line that cannot be had is the trace's last word too.
+  const auto refuse = [&trace](const std::string &reason) {
+    if (trace) trace->not_opened(reason);
+    cannot_serve(reason);
+  };
 
   std::unique_ptr<host::PtyLink> pty;
   std::string opened;  // what the trace's open line says
@@ -289,7 +294,7 @@ int main(int argc, char **argv) {
   host::WireKind kind = host::WireKind::SerialDevice;
   if (!options.pty.empty()) {
     pty = std::make_unique<host::PtyLink>(options.pty, error);
-    if (pty->master() < 0) cannot_serve(error);
+    if (pty->master() < 0) refuse(error);
     fd = pty->master();
     kind = host::WireKind::PtyMaster;
     std::printf("fwx-modem: %s -> %s\n", options.pty.c_str(), pty->slave_path().c_str());
@@ -300,7 +305,7 @@ int main(int argc, char **argv) {
     if (!host::split_host_port(options.listen, where)) usage_error("--listen needs HOST:PORT");
     std::string port;
     const int listener = host::tcp_listen(where, port, error);
-    if (listener < 0) cannot_serve("cannot listen on " + options.listen + ": " + error);
+    if (listener < 0) refuse("cannot listen on " + options.listen + ": " + error);
     std::printf("fwx-modem: listening on %s:%s\n", where.host.c_str(), port.c_str());
     std::fflush(stdout);
     background::announce_ready(ready);
@@ -312,12 +317,12 @@ int main(int argc, char **argv) {
     }
     fd = host::tcp_accept(listener, error);
     close(listener);
-    if (fd < 0) cannot_serve("cannot accept a connection: " + error);
+    if (fd < 0) refuse("cannot accept a connection: " + error);
     kind = host::WireKind::Tcp;
     opened = "a connection on " + where.host + ":" + port;
   } else {
     fd = host::serial_device_open(options.device, error);
-    if (fd < 0) cannot_serve("cannot open " + options.device + ": " + error);
+    if (fd < 0) refuse("cannot open " + options.device + ": " + error);
     std::printf("fwx-modem: serving %s\n", options.device.c_str());
     opened = options.device;
     background::announce_ready(ready);

@@ -89,16 +89,20 @@ int main(int argc, char **argv) {
     const host::TraceTime time =
         settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated : host::TraceTime::Wall;
     trace = host::LineTrace::create(settings.trace_path, "fwx", settings.line, time, error);
-    if (!trace) refuse_to_start("cannot create trace " + settings.trace_path + ": " + error);
+    if (!trace) refuse_to_start(error);
   }
 
   // Opened before anything runs, so a wrong line costs nothing.
   std::unique_ptr<host::DescriptorLine> real_line;
   if (!settings.simulated_line()) {
     real_line = host::open_real_line(settings.line, error);
-    if (!real_line && error == host::kDeviceInUse)
-      refuse_to_start(settings.line + " is in use by another program");
-    if (!real_line) refuse_to_start("cannot open line " + settings.line + ": " + error);
+    if (!real_line) {
+      const std::string reason = error == host::kDeviceInUse
+                                     ? settings.line + " is in use by another program"
+                                     : "cannot open line " + settings.line + ": " + error;
+      if (trace) trace->not_opened(reason);
+      refuse_to_start(reason);
+    }
   }
 
   pc::Machine &machine = pc::Machine::boot(settings.clock, settings.uarts);

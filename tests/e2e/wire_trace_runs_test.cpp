@@ -1,6 +1,7 @@
 // FWX_TRACE on whole runs of fwx against the simulated modem: the trace
 // shows the handshake as it went over the wire, and leaves the run as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -65,6 +66,43 @@ TEST(WireTraceRuns, ATraceThatCannotBeCreatedStopsTheRunBeforeItStarts) {
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, "fwx: cannot create trace " + path + ": No such file or directory\n");
+}
+
+// Before, fwx waited for ever in the open of a FIFO nobody read.
+TEST(WireTraceRuns, AFifoWithNoReaderStopsTheRunAtOnce) {
+  const std::string path = fwx_test::scratch_directory() + "/wire.trace";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  fwx_test::ProgramOptions options = fwx_test::virtual_fwx_options({{"FWX_TRACE", path}});
+  options.timeout_seconds = 10;
+  const auto run = fwx_test::run_program(FWX_PROGRAM, {"/q", "/b=115200"}, options);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "fwx: cannot create trace " + path + ": a FIFO with no reader\n");
+}
+
+// Before, a trace that could not be written went unnoticed.
+TEST(WireTraceRuns, ATraceThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
+  const auto run = run_fwx({{"FWX_TRACE", "/dev/full"}});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, fwx_test::kQuietDownload);
+  EXPECT_EQ(run.errors, "fwx: trace /dev/full: No space left on device; tracing stopped\n");
+}
+
+// Before, the trace was left empty.
+TEST(WireTraceRuns, ALineThatCannotBeOpenedIsInTheTrace) {
+  const std::string directory = fwx_test::scratch_directory();
+  const std::string path = directory + "/wire.trace", line = directory + "/no-such-line";
+  fwx_test::ProgramOptions options;
+  options.environment = {{"FWX_TRACE", path}, {"FWX_LINE", line}};
+  const auto run = fwx_test::run_program(FWX_PROGRAM, {"/q"}, options);
+  EXPECT_EQ(run.exit_code, 2);
+  const std::string reason = "cannot open line " + line + ": No such file or directory";
+  EXPECT_EQ(run.errors, "fwx: " + reason + "\n");
+  const fwx_test::Trace trace = fwx_test::read_trace(path);
+  EXPECT_EQ(trace.heading.size(), 2u);
+  EXPECT_TRUE(trace.unreadable.empty());
+  EXPECT_EQ(trace.events(),
+            (std::vector<std::string>{reason, "close: 0 bytes to the modem, 0 from the modem"}));
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 // download traced between the core and the simulated modem.
 #include "line/host/line_trace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "line/host/traced_peer.h"
 #include "tests/support/core_on_line.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/trace_file.h"
 
@@ -132,10 +136,69 @@ TEST(LineTrace, EventsAreWrittenWhenTheyChangeAndNothingButTheCloseAfterALoss) {
 
 TEST(LineTrace, AFileThatCannotBeCreatedSaysWhy) {
   std::string error;
-  auto trace = host::LineTrace::create(fwx_test::scratch_directory() + "/no/such/dir/trace",
-                                       "fwx", "sim", host::TraceTime::Emulated, error);
+  const std::string path = fwx_test::scratch_directory() + "/no/such/dir/trace";
+  auto trace = host::LineTrace::create(path, "fwx", "sim", host::TraceTime::Emulated, error);
   EXPECT_FALSE(trace);
-  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_EQ(error, "cannot create trace " + path + ": No such file or directory");
+}
+
+// Never waits for a reader, and a regular file is the trace of one run at a
+// time: a second one given it is refused and leaves the first's alone.
+TEST(LineTrace, AFifoNeedsAReaderAndAFileOneWriter) {
+  const std::string directory = fwx_test::scratch_directory();
+  const std::string fifo = directory + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(host::LineTrace::create(fifo, "fwx", "sim", host::TraceTime::Emulated, error));
+  EXPECT_EQ(error, "cannot create trace " + fifo + ": a FIFO with no reader");
+
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto piped = host::LineTrace::create(fifo, "fwx", "sim", host::TraceTime::Emulated, error);
+  ASSERT_TRUE(piped) << error;
+  piped->close(0);
+  char heading[8] = {};
+  EXPECT_EQ(read(reader, heading, 5), 5);
+  EXPECT_STREQ(heading, "# fwx");
+  close(reader);
+
+  const std::string path = directory + "/trace";
+  auto first = host::LineTrace::create(path, "fwx", "sim", host::TraceTime::Emulated, error);
+  ASSERT_TRUE(first) << error;
+  first->event("open sim", 0);
+  first->lost("hang-up", 1);  // written out at once
+  const std::string before = fwx_test::file_text(path);
+  EXPECT_FALSE(host::LineTrace::create(path, "fwx-modem", "sim", host::TraceTime::Wall, error));
+  EXPECT_EQ(error, "trace " + path + " is in use by another program");
+  EXPECT_EQ(fwx_test::file_text(path), before);
+  first->close(2);
+  EXPECT_TRUE(host::LineTrace::create(path, "fwx", "sim", host::TraceTime::Emulated, error)) << error;
+}
+
+// A write that fails is told once, and the run goes on without a trace.
+TEST(LineTrace, AFailedWriteIsToldOnceAndStopsTheTrace) {
+  std::string error;
+  auto trace = host::LineTrace::create("/dev/full", "fwx", "sim", host::TraceTime::Emulated, error);
+  ASSERT_TRUE(trace) << error;
+  testing::internal::CaptureStderr();
+  // Lines enough for many blocks.
+  for (int i = 0; i < 20000; ++i) trace->byte(TraceDirection::ToModem, 'A', 9600, Picos(i) * kSecond);
+  trace->close(kSecond);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "fwx: trace /dev/full: No space left on device; tracing stopped\n");
+}
+
+// A line that cannot be opened leaves a trace that says so.
+TEST(LineTrace, ALineNotOpenedIsTheLastEvent) {
+  const std::string path = fwx_test::scratch_directory() + "/trace";
+  std::string error;
+  auto trace = host::LineTrace::create(path, "fwx", "/dev/none", host::TraceTime::Wall, error);
+  ASSERT_TRUE(trace) << error;
+  trace->not_opened("cannot open line /dev/none: No such file or directory");
+  const fwx_test::Trace read = fwx_test::read_trace(path);
+  EXPECT_EQ(read.heading.size(), 2u);
+  EXPECT_EQ(read.events(), (std::vector<std::string>{"cannot open line /dev/none: No such file or directory",
+                                                     "close: 0 bytes to the modem, 0 from the modem"}));
 }
 
 // The whole download through the trace: the modem (behind the tap) received
