@@ -23,6 +23,7 @@
 #include "programs/fwx/described_uart.h"
 #include "programs/fwx/host_settings.h"
 #include "programs/fwx/linux_options.h"
+#include "programs/fwx/own_terminal.h"
 #include "programs/fwx/uart_drain.h"
 #include "run/run_driver.h"
 
@@ -82,6 +83,8 @@ int main(int argc, char **argv) {
     host::place_uart(settings.uarts, *uart);
   std::string error;
   if (!host::read_host_settings(std::getenv, settings, error)) refuse_to_start(error);
+  if (!settings.simulated_line() && host::is_own_terminal(settings.line))
+    refuse_to_start("line " + settings.line + " is fwx's own terminal");
 
   // Opened before the line, so nothing goes over it untraced.
   std::unique_ptr<host::LineTrace> trace;
