@@ -31,14 +31,25 @@ uint16_t carried_crc(Phase phase) {
   return phase == Phase::Loader ? loader : code;
 }
 
+namespace {
+
+MemoryImage written_by(Phase phase) {
+  MemoryImage memory;
+  RecordParser parser;
+  for (uint8_t byte : carried_stream(phase)) parser.feed(byte, memory);
+  return memory;
+}
+
+}  // namespace
+
 const MemoryImage &carried_modem_code_flash() {
-  static const MemoryImage flash = [] {
-    MemoryImage memory;
-    RecordParser parser;
-    for (uint8_t byte : carried_stream(Phase::Code)) parser.feed(byte, memory);
-    return memory;
-  }();
+  static const MemoryImage flash = written_by(Phase::Code);
   return flash;
+}
+
+const MemoryImage &carried_loader_ram() {
+  static const MemoryImage ram = written_by(Phase::Loader);
+  return ram;
 }
 
 namespace {

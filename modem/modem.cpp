@@ -43,6 +43,8 @@ uint32_t Modem::listen_rate() const { return state_ == ModemState::AwaitQuery ? 
 
 bool Modem::flash_matches_modem_code() const { return flash_ == carried_modem_code_flash(); }
 
+bool Modem::ram_matches_loader() const { return ram_ == carried_loader_ram(); }
+
 // ---- time --------------------------------------------------------------------
 
 void Modem::receive(uint8_t byte, uint32_t bit_rate, Picos at) {

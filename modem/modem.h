@@ -57,6 +57,8 @@ class Modem final : public line::Peer {
   uint32_t listen_rate() const;
   // The flash holds the data records of the carried modem code and nothing else.
   bool flash_matches_modem_code() const;
+  // The RAM holds the data records of the carried loader and nothing else.
+  bool ram_matches_loader() const;
   // The last phase of that kind.
   const PhaseStats &stats(Phase phase) const { return stats_[index(phase)]; }
 

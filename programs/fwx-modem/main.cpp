@@ -340,5 +340,7 @@ int main(int argc, char **argv) {
   if (trace) trace->close(monotonic_now());
   const bool verified = modem.flash_matches_modem_code();
   std::printf("flash %s the carried modem code\n", verified ? "holds exactly" : "does not hold");
+  // What no verdict on the wire can show: the loader as it reached the RAM.
+  std::printf("RAM %s the carried loader\n", modem.ram_matches_loader() ? "holds exactly" : "does not hold");
   return verified ? 0 : 1;
 }

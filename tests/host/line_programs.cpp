@@ -81,7 +81,7 @@ void expect_verified_download(const ProgramRun &run,
   const auto &[report, code] = modem_report;
   EXPECT_NE(report.find("loader: 6187 bytes received"), std::string::npos) << report;
   EXPECT_NE(report.find("modem code: 325007 bytes received"), std::string::npos) << report;
-  EXPECT_NE(report.find("verdict 20\nflash holds exactly the carried modem code\n"),
+  EXPECT_NE(report.find("verdict 20\nflash holds exactly the carried modem code\nRAM holds exactly the carried loader\n"),
             std::string::npos)
       << report;
   EXPECT_EQ(code, 0);

@@ -154,7 +154,7 @@ TEST_F(RemoteLineSer2net, TheRawAccepterCannotCarryTheHandshake) {
     EXPECT_EQ(run.exit_code, 15) << rate;
     EXPECT_EQ(run.errors, "") << rate;
     const auto [report, code] = modem_report();
-    EXPECT_EQ(report, "flash does not hold the carried modem code\n") << rate;
+    EXPECT_EQ(report, "flash does not hold the carried modem code\nRAM does not hold the carried loader\n") << rate;
     EXPECT_EQ(code, 1) << rate;
   }
 }
@@ -180,7 +180,7 @@ TEST(RemoteLine, AFixedRateModemFailsTheHandshakeAsARawServerDoes) {
   EXPECT_EQ(run.output, kHandshakeFailed);
   EXPECT_EQ(run.exit_code, 15) << run.errors;
   const auto [report, code] = modem.finish();
-  EXPECT_EQ(report, "flash does not hold the carried modem code\n");
+  EXPECT_EQ(report, "flash does not hold the carried modem code\nRAM does not hold the carried loader\n");
   EXPECT_EQ(code, 1);
 }
 

@@ -29,6 +29,7 @@ TEST(ModemDownload, HealthyDownloadLeavesTheCarriedModemCodeInFlash) {
     CoreOnLine line({}, rate);
     ASSERT_EQ(line.download(), DOWNLOAD_OK);
     EXPECT_TRUE(line.modem.flash_matches_modem_code());
+    EXPECT_TRUE(line.modem.ram_matches_loader());
 
     for (Phase phase : {Phase::Loader, Phase::Code}) {
       const modem::PhaseStats &stats = line.modem.stats(phase);
@@ -144,6 +145,28 @@ TEST(ModemDownload, ARecordStreamOtherThanTheCarriedOneFailsTheCrc) {
   line.wait(108 * kTick);
   EXPECT_EQ(line.modem.stats(Phase::Loader).image_bytes, other.size());
   EXPECT_EQ(line.modem.stats(Phase::Loader).verdict, BAD_CRC);
+}
+
+// What no check of the protocol can catch: a loader changed so that every
+// record still checks, and its verdict 25 read as 20 on the wire. The run
+// reports success; only the modem's own comparison shows its RAM differs.
+TEST(ModemDownload, ACorruptionThatPassesEveryCheckIsSeenOnlyInTheModemsMemory) {
+  const std::vector<uint8_t> &image = loader();
+  const size_t start = record_start(image, 40);
+  const size_t checksum = start + 4 + image[start];
+  const uint8_t changed = image[start + 6] ^ 0x01;
+  const uint8_t balanced = uint8_t(image[checksum] + image[start + 6] - changed);
+  // The loader follows the attention sequence, the query and the command with its guard.
+  const size_t loader_at = sizeof AttentionSequence + 1 + 1 + sizeof LoaderGuard;
+
+  for (const auto &[verdict, status] : {std::pair{"", BAD_CRC}, std::pair{"loader.verdict=20", DOWNLOAD_OK}}) {
+    SCOPED_TRACE(verdict);
+    CoreOnLine line(scenario(verdict));
+    line.tap.replacements = {{loader_at + start + 6, changed}, {loader_at + checksum, balanced}};
+    EXPECT_EQ(line.download(), status);
+    EXPECT_EQ(line.modem.flash_matches_modem_code(), status == DOWNLOAD_OK);
+    EXPECT_FALSE(line.modem.ram_matches_loader());
+  }
 }
 
 TEST(ModemDownload, NoiseCorruptsTheSameWayForTheSameSeed) {
