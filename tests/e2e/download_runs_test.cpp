@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/json_reader.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -31,7 +32,8 @@ std::string error(int code, const std::string &text) {
 
 struct Outcome {
   ProgramRun run;
-  std::map<std::string, std::string> report;  // FWX_PC_REPORT, key by key
+  fwx_test::FlatJson report;  // the run's FWX_REPORT line
+  int report_lines = 0;
 };
 
 // Runs fwx in a scratch directory, with klv.cfg holding `config` if given.
@@ -40,69 +42,78 @@ Outcome run_fwx(const std::vector<std::string> &arguments, const std::string &sc
                 const std::map<std::string, std::string> &environment = {}) {
   const std::string directory = fwx_test::scratch_directory();
   if (config) std::ofstream(directory + "/klv.cfg", std::ios::binary) << *config;
-  std::map<std::string, std::string> settings = {{"FWX_MODEM", scenario}, {"FWX_PC_REPORT", "report"}};
+  std::map<std::string, std::string> settings = {{"FWX_MODEM", scenario}, {"FWX_REPORT", "report"}};
   settings.insert(environment.begin(), environment.end());
   const ProgramOptions options = fwx_test::virtual_fwx_options(settings, directory);
   Outcome outcome{fwx_test::run_program(FWX_PROGRAM, arguments, options), {}};
-  std::ifstream report(directory + "/report");
-  for (std::string line; std::getline(report, line);) {
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos) outcome.report[line.substr(0, equals)] = line.substr(equals + 1);
-  }
+  std::ifstream file(directory + "/report", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  const auto lines = fwx_test::read_json_lines(text);
+  EXPECT_TRUE(lines) << "not JSON Lines: " << text;
+  if (lines && !lines->empty()) outcome.report = lines->back();
+  if (lines) outcome.report_lines = int(lines->size());
   std::filesystem::remove_all(directory);
   return outcome;
 }
 
 // Every vector and the 8259 mask at exit as they were at boot.
 void expect_pc_restored(const Outcome &outcome, const std::string &name) {
+  const std::string boot = "interrupts.boot.";
   int compared = 0;
   for (const auto &[key, value] : outcome.report) {
-    if (key.rfind("boot.", 0) != 0) continue;
-    const std::string at_exit = "exit." + key.substr(5);
+    if (key.rfind(boot, 0) != 0) continue;
+    const std::string at_exit = "interrupts.exit." + key.substr(boot.size());
     ASSERT_TRUE(outcome.report.count(at_exit)) << name << ": " << at_exit;
     EXPECT_EQ(outcome.report.at(at_exit), value) << name << ": " << key;
     ++compared;
   }
   EXPECT_GE(compared, 5) << name << ": vectors 08 09 0B 1C and the mask";
-  EXPECT_TRUE(outcome.report.count("boot.vector.0B") && outcome.report.count("boot.pic_mask")) << name;
+  EXPECT_TRUE(outcome.report.count(boot + "vectors.0B") && outcome.report.count(boot + "pic_mask"))
+      << name;
 }
+
+// Image bytes on their way when the modem's byte ends a stream: the send
+// queue's backlog, the UART's holding and shift registers.
+constexpr long kInFlight = 13;
 
 struct Row {
   const char *scenario;
   std::string output;  // of a quiet run
   int exit_code;
+  const char *cause = "";  // of a 13, 15, 16 or 18, told on standard error and in the report
 };
 
 const Row kQuietRows[] = {
     {"", L + W + L + OK, 0},
     {"flow=off", L + W + L + OK, 0},
     // the first handshake
-    {"answer=none", L + error(15, "Handshake failed"), 15},
-    {"echo=none", L + error(15, "Handshake failed"), 15},
-    {"echo=82", L + error(15, "Handshake failed"), 15},
-    {"platform=14", L + error(16, "Modem platform not compatible with FWX"), 16},
-    {"country=1", L + error(18, "Modem target country not compatible with FWX"), 18},
-    {"platform=14,country=1", L + error(16, "Modem platform not compatible with FWX"), 16},
+    {"answer=none", L + error(15, "Handshake failed"), 15, "silent"},
+    // no echo: the first identification byte is taken for it
+    {"echo=none", L + error(15, "Handshake failed"), 15, "wrong_echo"},
+    {"echo=82", L + error(15, "Handshake failed"), 15, "wrong_echo"},
+    {"platform=14", L + error(16, "Modem platform not compatible with FWX"), 16, "platform"},
+    {"country=1", L + error(18, "Modem target country not compatible with FWX"), 18, "country"},
+    {"platform=14,country=1", L + error(16, "Modem platform not compatible with FWX"), 16, "platform"},
     {"country=0,platform=9", L + W + L + OK, 0},
-    {"reserved=1", L + error(15, "Handshake failed"), 15},
-    {"ident=2", L + error(15, "Handshake failed"), 15},
-    {"ident=0", L + error(16, "Modem platform not compatible with FWX"), 16},
+    {"reserved=1", L + error(15, "Handshake failed"), 15, "reserved_byte"},
+    {"ident=2", L + error(15, "Handshake failed"), 15, "short_identification"},
+    {"ident=0", L + error(16, "Modem platform not compatible with FWX"), 16, "platform"},
     // the fifth identification byte is taken as the first status byte
     {"ident=5", L + "  Erasing *FLASH* memory\n", 21},
     {"status2=27", L + error(27, "Modem reports block erase error"), 27},
     {"status2=255", L + kUnknown, 255},
-    {"status2=none", L + error(13, "Modem not responding"), 13},
+    {"status2=none", L + error(13, "Modem not responding"), 13, "no_status_byte"},
     {"status2=20", L + kUnknown, 32},
     {"code.status2=20", L + W + L + kUnknown, 32},
     // the second handshake: the flags of the first carry platform and country
     {"code.platform=14,code.country=1", L + W + L + OK, 0},
-    {"code.reserved=1", L + W + L + error(15, "Handshake failed"), 15},
-    {"code.answer=none", L + W + L + error(15, "Handshake failed"), 15},
+    {"code.reserved=1", L + W + L + error(15, "Handshake failed"), 15, "reserved_byte"},
+    {"code.answer=none", L + W + L + error(15, "Handshake failed"), 15, "silent"},
     {"code.status2=28", L + W + L + error(28, "Modem reports write error"), 28},
     // streams and verdicts
     {"loader.error=24@100", L + error(24, "Modem reports bad line checksum"), 24},
     {"loader.verdict=25", L + error(25, "Modem reports bad CRC"), 25},
-    {"loader.verdict=none", L + error(13, "Modem not responding"), 13},
+    {"loader.verdict=none", L + error(13, "Modem not responding"), 13, "no_verdict"},
     {"code.error=29@200000", L + W + L + error(29, "Modem reports bad programming voltage"), 29},
     // a byte in mid-stream that is no modem error code: never a status text
     {"code.error=65@5000", L + W + L + kUnknown, 32},
@@ -129,21 +140,38 @@ const Row kQuietRows[] = {
     {"code.verdict=30", L + W + L + kUnknown, 32},
     // a verdict of 0 must not read as success to a batch file
     {"code.verdict=0", L + W + L + kUnknown, 31},
-    {"code.verdict=none", L + W + L + error(13, "Modem not responding"), 13},
+    {"code.verdict=none", L + W + L + error(13, "Modem not responding"), 13, "no_verdict"},
     {"code.xoff=100@1000", L + W + L + OK, 0},
-    {"code.xoff=200@1000", L + W + L + error(13, "Modem not responding"), 13},
-    {"loader.xoff=200@10", L + error(13, "Modem not responding"), 13},
+    {"code.xoff=200@1000", L + W + L + error(13, "Modem not responding"), 13, "held_by_xoff"},
+    {"loader.xoff=200@10", L + error(13, "Modem not responding"), 13, "held_by_xoff"},
 };
 
 TEST(DownloadRuns, QuietRunsPrintTheirLinesAndExitWithTheirCode) {
   for (const Row &row : kQuietRows) {
     const Outcome outcome = run_fwx({"/q"}, row.scenario);
+    const fwx_test::FlatJson &report = outcome.report;
     EXPECT_EQ(outcome.run.output, row.output) << row.scenario;
     EXPECT_EQ(outcome.run.exit_code, row.exit_code) << row.scenario;
-    EXPECT_EQ(outcome.run.errors, "") << row.scenario;
+    EXPECT_EQ(outcome.report_lines, 1) << row.scenario;
     expect_pc_restored(outcome, row.scenario);
+    EXPECT_EQ(report.at("exit_code"), std::to_string(row.exit_code)) << row.scenario;
     if (row.exit_code == 0) {
-      EXPECT_EQ(outcome.report.at("modem.flash_matches"), "1") << row.scenario;
+      EXPECT_EQ(report.at("modem.flash_verified"), "true") << row.scenario;
+    }
+    // What went out is what the modem took in, and after a byte of its own that
+    // ends the stream, what was already on its way.
+    for (const std::string image : {"loader", "modem_code"}) {
+      const long sent = std::stol(report.at("bytes_sent." + image));
+      const long taken = std::stol(report.at("modem.image_bytes." + image));
+      EXPECT_GE(sent, taken) << row.scenario << " " << image;
+      EXPECT_LE(sent, taken + kInFlight) << row.scenario << " " << image;
+    }
+    if (*row.cause) {
+      EXPECT_EQ(report.at("cause"), row.cause) << row.scenario;
+      EXPECT_EQ(outcome.run.errors, "fwx: " + report.at("reason") + "\n") << row.scenario;
+    } else {
+      EXPECT_EQ(report.count("cause"), 0u) << row.scenario;
+      EXPECT_EQ(outcome.run.errors, "") << row.scenario;
     }
   }
 }
@@ -189,7 +217,7 @@ TEST(DownloadRuns, VerboseRunShowsEveryPhase) {
   ASSERT_NE(output.find(validated), std::string::npos) << output;
   EXPECT_EQ(output.substr(output.find(validated) + validated.size()), phases);
   EXPECT_EQ(outcome.run.exit_code, 0);
-  EXPECT_EQ(outcome.report.at("modem.flash_matches"), "1");
+  EXPECT_EQ(outcome.report.at("modem.flash_verified"), "true");
   expect_pc_restored(outcome, "verbose");
 }
 
