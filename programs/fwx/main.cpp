@@ -126,6 +126,7 @@ int main(int argc, char **argv) {
   if (real_line)
     real_line->on_loss([&](const std::string &reason, line::Picos at) {
       report_lost_line(machine, settings.line, trace.get(), reason, at);
+      run_report.line_lost(reason);
     });
 
   // What the core handed to the UART reaches the line before it is closed,

@@ -120,10 +120,15 @@ JsonObject RunReport::report(int exit_code, const std::optional<FailureReason> &
 
 void RunReport::finish(int exit_code) {
   if (DownloadRecord.phase == PHASE_NONE) return;
-  const Rfc2217Port *com_port = real_line_ ? real_line_->com_port() : nullptr;
-  const std::optional<FailureReason> reason = failure_reason(
-      run_status, DownloadRecord, com_port ? com_port->unacknowledged_rate(kRateAnswerPatience) : 0);
-  if (reason) std::fprintf(stderr, "fwx: %s\n", reason->text.c_str());
+  std::optional<FailureReason> reason;
+  if (!lost_reason_.empty() && exit_code != 0) {
+    reason = FailureReason{"line_lost", "the line was lost: " + lost_reason_};
+  } else {
+    const Rfc2217Port *com_port = real_line_ ? real_line_->com_port() : nullptr;
+    reason = failure_reason(run_status, DownloadRecord,
+                            com_port ? com_port->unacknowledged_rate(kRateAnswerPatience) : 0);
+    if (reason) std::fprintf(stderr, "fwx: %s\n", reason->text.c_str());
+  }
   if (!file_) return;
   std::string error;
   if (!file_->append_line(report(exit_code, reason).str(), error))

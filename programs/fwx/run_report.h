@@ -28,6 +28,9 @@ class RunReport {
   void watch(const pc::Machine &machine, const DescriptorLine *real_line,
              const modem::Modem *simulated_modem);
 
+  // The line ended in mid-run; that was told already, and is the reason.
+  void line_lost(const std::string &reason) { lost_reason_ = reason; }
+
   // As the process ends with `exit_code`: the reason and the report line,
   // for a run that got past its command line.
   void finish(int exit_code);
@@ -43,6 +46,7 @@ class RunReport {
   const DescriptorLine *real_line_ = nullptr;
   const modem::Modem *simulated_modem_ = nullptr;
   JsonObject boot_interrupts_;
+  std::string lost_reason_;
 };
 
 // The firmware package the program carries.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ Outcome run_fwx(const std::vector<std::string> &arguments, const std::string &sc
   const std::string directory = fwx_test::scratch_directory();
   if (config) std::ofstream(directory + "/klv.cfg", std::ios::binary) << *config;
   std::map<std::string, std::string> settings = {{"FWX_MODEM", scenario}, {"FWX_REPORT", "report"}};
-  settings.insert(environment.begin(), environment.end());
+  for (const auto &[name, value] : environment) settings[name] = value;
   const ProgramOptions options = fwx_test::virtual_fwx_options(settings, directory);
   Outcome outcome{fwx_test::run_program(FWX_PROGRAM, arguments, options), {}};
   std::ifstream file(directory + "/report", std::ios::binary);
@@ -265,6 +266,79 @@ TEST(DownloadRuns, ChatteringModemCannotHoldTheRun) {
   for (size_t at = output.find("RING"); at != std::string::npos; at = output.find("RING", at + 1)) ++rings;
   EXPECT_NEAR(double(rings), 2 * 546, 6);
   EXPECT_EQ(outcome.run.exit_code, 0);
+}
+
+// The report of a whole run and of failed ones, key by key.
+TEST(RunReport, KeysOfAWholeRunAndOfFailedOnes) {
+  const auto started = std::chrono::system_clock::now();
+  const Outcome whole = run_fwx({"/q", "/b=19200"}, "");
+  const fwx_test::FlatJson &report = whole.report;
+  EXPECT_EQ(whole.report_lines, 1);
+  const std::map<std::string, std::string> expected = {
+      {"exit_code", "0"}, {"status", "20"}, {"message", "Modem reports successful download!"},
+      {"phase", "done"}, {"identification.0", "226"}, {"identification.1", "13"},
+      {"identification.2", "0"}, {"identification.3", "7"}, {"line", "sim"},
+      {"bit_rate", "19200"}, {"version", FWX_VERSION}, {"modem.flash_verified", "true"}};
+  for (const auto &[key, value] : expected) EXPECT_EQ(report.at(key), value) << key;
+  EXPECT_EQ(report.count("cause"), 0u);
+  EXPECT_EQ(report.at("bytes_sent.loader"), report.at("modem.image_bytes.loader"));
+  EXPECT_EQ(report.at("bytes_sent.modem_code"), report.at("modem.image_bytes.modem_code"));
+  EXPECT_NE(report.at("bytes_sent.modem_code"), "0");
+  EXPECT_TRUE(std::regex_match(report.at("firmware.modem_code_crc"), std::regex("0x[0-9A-F]{4}")));
+  EXPECT_TRUE(std::regex_match(report.at("seconds"), std::regex("[0-9]+\\.[0-9]{3}")));
+  // Started within this test, to the second.
+  std::tm utc{};
+  ASSERT_TRUE(strptime(report.at("started").c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc)) << report.at("started");
+  const auto at = std::chrono::system_clock::from_time_t(timegm(&utc));
+  EXPECT_GE(at, std::chrono::floor<std::chrono::seconds>(started));
+  EXPECT_LE(at, std::chrono::system_clock::now());
+
+  const struct {
+    const char *scenario;
+    std::map<std::string, std::string> keys;
+    std::string reason_has;  // the byte the modem sent, where there is one
+  } failures[] = {
+      {"platform=14",
+       {{"status", "16"}, {"message", "ERROR(16) Modem platform not compatible with FWX"},
+        {"phase", "loader"}, {"cause", "platform"}, {"identification.1", "14"}},
+       "platform byte 0x0E"},
+      {"country=1", {{"status", "18"}, {"cause", "country"}, {"identification.0", "1"}},
+       "target country byte 0x01"},
+      {"echo=82", {{"status", "15"}, {"identification", "null"}}, "came back as 0x52 instead of 0x51"},
+      {"ident=0", {{"status", "16"}, {"identification", "null"}}, "stopped after 0 of 4 bytes"},
+      {"code.answer=none", {{"phase", "modem_code"}, {"cause", "silent"}}, "no byte came back"},
+      {"code.verdict=25",
+       {{"status", "25"}, {"message", "ERROR(25) Modem reports bad CRC"}, {"phase", "modem_code"}},
+       ""},
+      {"loader.error=24@100", {{"exit_code", "24"}, {"phase", "loader"}, {"bytes_sent.modem_code", "0"}}, ""},
+  };
+  for (const auto &failure : failures) {
+    const Outcome outcome = run_fwx({"/q"}, failure.scenario);
+    for (const auto &[key, value] : failure.keys) {
+      ASSERT_TRUE(outcome.report.count(key)) << failure.scenario << " " << key;
+      EXPECT_EQ(outcome.report.at(key), value) << failure.scenario << " " << key;
+    }
+    if (!failure.reason_has.empty()) {
+      EXPECT_NE(outcome.report.at("reason").find(failure.reason_has), std::string::npos)
+          << failure.scenario << ": " << outcome.report.at("reason");
+    } else {
+      EXPECT_EQ(outcome.report.count("reason"), 0u) << failure.scenario;
+    }
+  }
+}
+
+// A run that stopped on its command line writes no line; one whose report
+// cannot be opened does not start.
+TEST(RunReport, OnlyRunsPastTheCommandLineAreReportedAndAnUnwritableReportStopsTheRun) {
+  for (const std::vector<std::string> &arguments : std::vector<std::vector<std::string>>{{"/?"}, {"/x"}, {"/b=300"}}) {
+    const Outcome outcome = run_fwx(arguments, "");
+    EXPECT_EQ(outcome.report_lines, 0) << arguments[0];
+    EXPECT_EQ(outcome.run.errors, "") << arguments[0];
+  }
+  const Outcome refused = run_fwx({"/q"}, "", std::nullopt, {{"FWX_REPORT", "missing/report"}});
+  EXPECT_EQ(refused.run.exit_code, 2);
+  EXPECT_EQ(refused.run.output, "");
+  EXPECT_EQ(refused.run.errors, "fwx: cannot open report missing/report: No such file or directory\n");
 }
 
 }  // namespace
