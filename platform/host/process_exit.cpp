@@ -113,6 +113,8 @@ void on_process_exit(std::function<void()> step) {
 
 int process_exit_code() { return exit_code; }
 
+bool interrupt_notice_written() { return interrupt_told != 0; }
+
 void hold_interrupts(bool held, const std::string &notice) {
   install_handlers();
   interrupt_notice = &notice;

@@ -26,6 +26,9 @@ void exit_if_signalled();
 // to standard error instead. The notice must outlive the hold (a signal
 // handler may not allocate).
 void hold_interrupts(bool held, const std::string &notice);
+// Whether that notice has been written (it is, once at most), for a view of
+// the terminal to draw its line again below it.
+bool interrupt_notice_written();
 
 }  // namespace host
 
