@@ -85,7 +85,8 @@ bool probe_line(bool answered) {
   bool got = get_byte_before_timeout(&echo);
   if (got && TimeoutTicks != 0 && echo == IdentQuery) return true;
   if (!answered) return false;
-  if (got) {
+  // A byte taken after the time ran out came too late to be the echo.
+  if (got && TimeoutTicks != 0) {
     note_failure(CAUSE_WRONG_ECHO, echo);
   } else {
     note_failure(CAUSE_NO_ECHO, 0);

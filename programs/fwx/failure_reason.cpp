@@ -39,7 +39,7 @@ FailureReason handshake_reason(const DownloadRecordState &record) {
                                ") but none answered the attention sequence; check the bit "
                                "rate (/b=) and that a Kelvane modem is on the line"};
     case CAUSE_NO_ECHO:
-      return {"no_echo", "the modem answered, but nothing came back to the rate probe; check "
+      return {"no_echo", "the modem answered, but nothing came back to the rate probe in time; check "
                          "that the line follows the program's rate changes (a raw TCP port or "
                          "a fixed-rate adapter does not)"};
     case CAUSE_WRONG_ECHO:

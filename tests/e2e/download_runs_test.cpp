@@ -159,11 +159,17 @@ TEST(DownloadRuns, QuietRunsPrintTheirLinesAndExitWithTheirCode) {
     if (row.exit_code == 0) {
       EXPECT_EQ(report.at("modem.flash_verified"), "true") << row.scenario;
     }
-    // What went out is what the modem took in, and after a byte of its own that
-    // ends the stream, what was already on its way.
+    // What went out is what the modem took in (bytes held back by its XOFF
+    // never went out), and after a byte of its own that ends the stream, what
+    // was already on its way.
+    const bool modem_ended_a_stream = row.exit_code != 0 && *row.cause == 0;
     for (const std::string image : {"loader", "modem_code"}) {
       const long sent = std::stol(report.at("bytes_sent." + image));
       const long taken = std::stol(report.at("modem.image_bytes." + image));
+      if (!modem_ended_a_stream) {
+        EXPECT_EQ(sent, taken) << row.scenario << " " << image;
+        continue;
+      }
       EXPECT_GE(sent, taken) << row.scenario << " " << image;
       EXPECT_LE(sent, taken + kInFlight) << row.scenario << " " << image;
     }
