@@ -18,6 +18,7 @@ namespace {
 constexpr std::chrono::milliseconds kRateAnswerPatience{1000};
 
 const char *const kPhaseNames[] = {"", "image_check", "loader", "modem_code", "config_file", "done"};
+static_assert(sizeof kPhaseNames / sizeof *kPhaseNames == PHASE_DONE + 1, "a name per phase");
 
 // The vectors the program and the emulated BIOS hook, and the 8259 mask.
 JsonObject interrupt_state(const pc::Machine &machine) {
