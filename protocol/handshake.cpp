@@ -1,6 +1,7 @@
 #include "protocol/handshake.h"
 
 #include "platform/platform.h"
+#include "protocol/download_record.h"
 #include "protocol/modem_constants.h"
 #include "protocol/modem_reply.h"
 #include "protocol/waits.h"
@@ -43,15 +44,24 @@ bool is_answer(uint8_t byte) {
   return false;
 }
 
-void wait_for_answer(uint8_t *answer) {
+// False when the time ran out first, with the reason noted.
+bool wait_for_answer(uint8_t *answer) {
+  bool heard = false;
+  uint8_t first = 0;
   while (TimeoutTicks != 0) {
     uint8_t byte;
-    if (serial_get(&byte) && is_answer(byte)) {
-      *answer = byte;
-      return;
+    if (serial_get(&byte)) {
+      if (is_answer(byte)) {
+        *answer = byte;
+        return true;
+      }
+      if (!heard) first = byte;
+      heard = true;
     }
     wait_pass();
   }
+  note_failure(heard ? CAUSE_NO_ANSWER : CAUSE_SILENT, first);
+  return false;
 }
 
 void use_divisor(uint8_t divisor) {
@@ -60,7 +70,9 @@ void use_divisor(uint8_t divisor) {
 }
 
 // Sends the query at 19200 bit/s and listens for its echo at 9600 bit/s.
-bool probe_line(void) {
+// Without an answer before it the probe still runs, but the reason noted is
+// the answer's.
+bool probe_line(bool answered) {
   use_divisor(QueryDivisor);
   serial_put(IdentQuery);
   SettleTicks = ProbeSettleTicks;
@@ -72,15 +84,24 @@ bool probe_line(void) {
   use_divisor(EchoDivisor);
   uint8_t echo;
   bool got = get_byte_before_timeout(&echo);
-  return got && TimeoutTicks != 0 && echo == IdentQuery;
+  if (got && TimeoutTicks != 0 && echo == IdentQuery) return true;
+  if (!answered) return false;
+  // A byte taken after the time ran out came too late to be the echo.
+  if (got && TimeoutTicks != 0) {
+    note_failure(CAUSE_WRONG_ECHO, echo);
+  } else {
+    note_failure(CAUSE_NO_ECHO, 0);
+  }
+  return false;
 }
 
 // Waits for a status byte after the command; false, with NOT_RESPONDING in
 // run_status, when the modem stays silent.
-bool receive_status_byte(uint8_t *byte) {
+bool receive_status_byte(uint8_t which, uint8_t *byte) {
   TimeoutTicks = StatusByteTicks;
   if (get_byte_before_timeout(byte)) return true;
   run_status = NOT_RESPONDING;
+  note_failure(CAUSE_NO_STATUS_BYTE, which);
   return false;
 }
 
@@ -92,13 +113,13 @@ int16_t find_modem(int16_t cmd, int16_t sel) {
   if (run_status != HANDSHAKE_COMPLETE) return 0;
 
   uint8_t byte;
-  if (!receive_status_byte(&byte)) return 0;
+  if (!receive_status_byte(1, &byte)) return 0;
   // The first byte is only shown; the second decides, and one that reads as
   // the program's own status (20 a finished download among them) must not
   // end the run with that status's text.
   run_status = status_from_byte(byte);
   if (RunFlags.verbose) report_status(run_status);
-  if (!receive_status_byte(&byte)) return 0;
+  if (!receive_status_byte(2, &byte)) return 0;
   run_status = modem_reply(byte, ERASE_COMPLETE);
   return run_status == ERASE_COMPLETE ? 1 : 0;
 }
@@ -111,10 +132,10 @@ StatusCode handshake(int16_t cmd, int16_t sel) {
 
   TimeoutTicks = HandshakeBudgetTicks;
   for (uint8_t byte : AttentionSequence) serial_put(byte);
-  wait_for_answer(&IdentReply[0]);
+  const bool answered = wait_for_answer(&IdentReply[0]);
 
   const uint8_t configured = PortSettings.divisor;
-  if (!probe_line()) {
+  if (!probe_line(answered)) {
     wait_until_zero(TimeoutTicks);
     // Put back on failure too: the field is the user's setting.
     use_divisor(configured);
@@ -123,11 +144,13 @@ StatusCode handshake(int16_t cmd, int16_t sel) {
   use_divisor(configured);
 
   // Whatever follows the fourth identification byte stays in the ring.
-  for (int next = 1; next < IDENT_REPLY_SIZE && TimeoutTicks != 0;) {
+  int next = 1;
+  while (next < IDENT_REPLY_SIZE && TimeoutTicks != 0) {
     uint8_t byte;
     if (serial_get(&byte)) IdentReply[next++] = byte;
     wait_pass();
   }
+  note_identification(&IdentReply[1], uint8_t(next - 1));
 
   if (in_table(IdentReply[2], PlatformTable)) RunFlags.platform_ok = 1;
   if (IdentReply[1] == PreferredCountry || in_table(IdentReply[1], CountryTable)) {
@@ -142,7 +165,18 @@ StatusCode handshake(int16_t cmd, int16_t sel) {
     return HANDSHAKE_COMPLETE;
   }
   serial_put(RefusalByte);
-  if (RunFlags.platform_ok == 0) return PLATFORM_MISMATCH;
-  if (RunFlags.country_ok == 0) return COUNTRY_MISMATCH;
+  if (RunFlags.platform_ok == 0) {
+    note_failure(CAUSE_PLATFORM, IdentReply[2]);
+    return PLATFORM_MISMATCH;
+  }
+  if (RunFlags.country_ok == 0) {
+    note_failure(CAUSE_COUNTRY, IdentReply[1]);
+    return COUNTRY_MISMATCH;
+  }
+  if (next < IDENT_REPLY_SIZE) {
+    note_failure(CAUSE_SHORT_IDENTIFICATION, uint8_t(next - 1));
+  } else {
+    note_failure(CAUSE_RESERVED_BYTE, IdentReply[3]);
+  }
   return HANDSHAKE_FAILED;
 }

@@ -2,6 +2,7 @@
 
 #include "images/images.h"
 #include "platform/platform.h"
+#include "protocol/download_record.h"
 #include "protocol/modem_reply.h"
 #include "protocol/waits.h"
 #include "run/settings.h"
@@ -52,6 +53,7 @@ bool drain_wait(uint16_t *ended, bool until_on_line) {
   for (;;) {
     if (TimeoutTicks == 0) {
       *ended = NOT_RESPONDING;
+      note_failure(CAUSE_STREAM_HELD, xoff_received);
       return false;
     }
     uint8_t byte;
@@ -73,6 +75,10 @@ struct ProgressBarRecord {
 };
 ProgressBarRecord ProgressBar;
 
+// Image bytes queued by the stream so far; send_chunk adds its part only
+// when it ends the stream early.
+uint32_t StreamQueued;
+
 // One chunk byte by byte, with as few values as possible live in the loop:
 // 0 once all of it is queued, otherwise what ended the stream.
 [[gnu::noinline]] uint16_t send_chunk(ImageRef chunk, uint16_t length) {
@@ -86,18 +92,26 @@ ProgressBarRecord ProgressBar;
     }
     if (tx_enqueue(image_at(bytes, i))) {
       uint16_t ended;
-      if (!drain_wait(&ended, false)) return ended;
+      if (!drain_wait(&ended, false)) {
+        StreamQueued += i + 1u;
+        return ended;
+      }
     } else {
       tx_kick();
       uint8_t reply;
-      if (rx_dequeue(&reply)) return stream_ended_by(reply);
+      if (rx_dequeue(&reply)) {
+        StreamQueued += i + 1u;
+        return stream_ended_by(reply);
+      }
     }
   } while (++i != length);
   return 0;
 }
 
 // Takes the stream's result and, after a complete image, the modem's verdict.
-int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
+int16_t finish_transmission(ImageKind image, uint16_t streamed, const char *crc_line) {
+  DownloadRecord.bytes_sent[image] = StreamQueued;
+  DownloadRecord.stream_unfinished = streamed != 0;
   run_status = StatusCode(streamed);
   if (streamed != 0) return 0;
 
@@ -107,7 +121,10 @@ int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
   uint8_t verdict;
   if (get_byte_before_timeout(&verdict)) run_status = modem_reply(verdict, DOWNLOAD_OK);
   // A verdict taken in the tick that ended the wait came too late.
-  if (TimeoutTicks == 0) run_status = NOT_RESPONDING;
+  if (TimeoutTicks == 0) {
+    run_status = NOT_RESPONDING;
+    note_failure(CAUSE_NO_VERDICT, 0);
+  }
   return run_status == DOWNLOAD_OK ? 1 : 0;
 }
 
@@ -122,9 +139,11 @@ uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8
   const uint16_t interval = drawn ? progress_interval(lengths, count) : 0;
   ProgressBar.block_every = interval != 0 ? interval : 1;
   ProgressBar.until_block = drawn ? ProgressBar.block_every : 0;
+  StreamQueued = 0;
   for (uint8_t c = 0; c < count; ++c) {
     const uint16_t ended = send_chunk(chunks[c], lengths[c]);
     if (ended != 0) return ended;
+    StreamQueued += lengths[c];
   }
   // The modem cannot give its verdict before the last byte has reached it, so
   // whatever comes while the image is still leaving is a stray byte.
@@ -139,7 +158,7 @@ int16_t transmit_loader(void) {
   }
   RunFlags.honour_xon_xoff = 1;
   const uint16_t streamed = send_image_bytes(&LoaderImage, &LoaderImageLength, 1, false);
-  return finish_transmission(streamed, "  Modem Calculating CRC...");
+  return finish_transmission(IMAGE_LOADER, streamed, "  Modem Calculating CRC...");
 }
 
 int16_t wait_modem_reset(void) {
@@ -158,5 +177,5 @@ int16_t transmit_modem_code(void) {
   RunFlags.honour_xon_xoff = 1;
   const uint16_t streamed =
       send_image_bytes(ImageChunkTable.chunk, ImageChunkTable.length, IMAGE_CHUNK_COUNT, true);
-  return finish_transmission(streamed, "\n  Modem Calculating CRC...");
+  return finish_transmission(IMAGE_MODEM_CODE, streamed, "\n  Modem Calculating CRC...");
 }

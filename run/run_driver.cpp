@@ -3,6 +3,7 @@
 #include "images/images.h"
 #include "platform/platform.h"
 #include "protocol/config_file.h"
+#include "protocol/download_record.h"
 #include "protocol/handshake.h"
 #include "protocol/modem_constants.h"
 #include "protocol/transmission.h"
@@ -30,17 +31,23 @@ void run_download(void) {
   IdleTicks = StartupDelayTicks;
   wait_until_zero(IdleTicks);
 
-  if (find_modem(LoaderCommand, 1) == 1 && transmit_loader() == 1 && wait_modem_reset() == 1 &&
-      find_modem(ModemCodeCommand, 2) == 1) {
-    transmit_modem_code();
+  enter_phase(PHASE_LOADER);
+  if (find_modem(LoaderCommand, 1) == 1 && transmit_loader() == 1 && wait_modem_reset() == 1) {
+    enter_phase(PHASE_MODEM_CODE);
+    if (find_modem(ModemCodeCommand, 2) == 1) transmit_modem_code();
   }
   if (RunFlags.verbose == 1) {
     out_line("");
     con_show_cursor(true);
   }
-  if (run_status == DOWNLOAD_OK) run_config_file();
+  if (run_status == DOWNLOAD_OK) {
+    enter_phase(PHASE_CONFIG_FILE);
+    run_config_file();
+    enter_phase(PHASE_DONE);
+  }
 
   serial_close();
+  settle_bytes_sent();
   keyboard_unlock();
 }
 
@@ -96,6 +103,7 @@ void run_fwx(int argc, const char *const *argv) {
   }
 
   bool accepted = run_status == CONTINUE;
+  if (accepted) enter_phase(PHASE_IMAGE_CHECK);
   if (RunFlags.verbose == 1 && accepted) {
     show_banner();
     out_line("\nValidation sequence started...");

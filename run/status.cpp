@@ -81,18 +81,18 @@ StatusCode show_usage(void) {
   return STOP_OK;
 }
 
-void report_status(StatusCode code) {
+StatusText status_text(StatusCode code) {
   const Message *message = (code >= 1 && code <= 30) ? &Messages[code] : &Messages[0];
-  switch (message->form) {
-    case LINE:
-      out_line(message->text);
-      break;
-    case FORMATTED:
-      out_format(message->text, int(code));
-      break;
-    case FALLBACK:
-      out_line("  ERROR(31) Unknown message encountered\n");
-      break;
+  if (message->form == FALLBACK) return {"  ERROR(31) Unknown message encountered\n", false};
+  return {message->text, message->form == FORMATTED};
+}
+
+void report_status(StatusCode code) {
+  const StatusText message = status_text(code);
+  if (message.takes_code) {
+    out_format(message.text, int(code));
+  } else {
+    out_line(message.text);
   }
   if (code == ABORTED_BY_USER) show_usage();
 }

@@ -47,6 +47,13 @@ extern StatusCode run_status;
 // A status byte from the modem, read as signed 8 bits.
 inline StatusCode status_from_byte(uint8_t byte) { return StatusCode(int8_t(byte)); }
 
+// What report_status prints for a code: a line, or with `takes_code` a
+// format whose one conversion (%02d) is the code.
+struct StatusText {
+  const char *text;
+  bool takes_code;
+};
+StatusText status_text(StatusCode code);
 void report_status(StatusCode code);
 StatusCode show_usage(void);
 

@@ -25,6 +25,7 @@ class DescriptorLine : public line::Peer {
   // The descriptor the idle hook wakes on.
   int fd() const { return wire_.fd(); }
   bool takes_bursts() const { return wire_.takes_bursts(); }
+  const Rfc2217Port *com_port() const { return wire_.com_port(); }
 
   // Takes in what the descriptor holds; the idle hook calls it when woken.
   void pump(line::Picos now);

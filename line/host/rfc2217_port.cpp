@@ -27,6 +27,7 @@ constexpr uint8_t kSetDataSize = 2;
 constexpr uint8_t kSetParity = 3;
 constexpr uint8_t kSetStopSize = 4;
 constexpr uint8_t kSetControl = 5;
+constexpr uint8_t kServerReply = 100;  // added to the command's code
 constexpr uint8_t kParityNone = 1;
 constexpr uint8_t kOneStopBit = 1;
 constexpr uint8_t kNoFlowControl = 1;
@@ -70,6 +71,14 @@ void Rfc2217Port::on_event(telnet_t *, telnet_event_t *event, void *self) {
     case TELNET_EV_DO:
       if (event->neg.telopt == kComPortOption) port.com_port_agreed_ = true;
       break;
+    case TELNET_EV_SUBNEGOTIATION: {
+      const auto *body = reinterpret_cast<const uint8_t *>(event->sub.buffer);
+      if (event->sub.telopt == kComPortOption && event->sub.size == 5 &&
+          body[0] == kServerReply + kSetBaudRate)
+        port.rate_answered(uint32_t(body[1]) << 24 | uint32_t(body[2]) << 16 |
+                           uint32_t(body[3]) << 8 | body[4]);
+      break;
+    }
     case TELNET_EV_ERROR:
       port.failed_ = true;
       break;
@@ -169,7 +178,23 @@ void Rfc2217Port::set_rate(uint32_t bit_rate) {
                             uint8_t(bit_rate >> 8), uint8_t(bit_rate)};
   command(kSetBaudRate, value, sizeof value);
   rate_ = bit_rate;
+  rates_unanswered_.push_back({bit_rate, Clock::now()});
   write_pending();
+}
+
+// The server answers each SET-BAUDRATE in turn with the rate it set.
+void Rfc2217Port::rate_answered(uint32_t bit_rate) {
+  if (rates_unanswered_.empty()) return;
+  if (bit_rate != rates_unanswered_.front().rate && !rate_refused_)
+    rate_refused_ = rates_unanswered_.front().rate;
+  rates_unanswered_.pop_front();
+}
+
+uint32_t Rfc2217Port::unacknowledged_rate(std::chrono::milliseconds patience) const {
+  if (rate_refused_) return rate_refused_;
+  if (!rates_unanswered_.empty() && Clock::now() - rates_unanswered_.front().at >= patience)
+    return rates_unanswered_.front().rate;
+  return 0;
 }
 
 void Rfc2217Port::set_modem_lines(bool dtr, bool rts) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ class Rfc2217Port {
   // rate, then switches it.
   void set_rate(uint32_t bit_rate);
   void set_modem_lines(bool dtr, bool rts);
+  // The first rate the server did not acknowledge (answered with another
+  // rate, or left unanswered for `patience`); 0 when it took every one.
+  uint32_t unacknowledged_rate(std::chrono::milliseconds patience) const;
 
  private:
   static void on_event(telnet_t *telnet, telnet_event_t *event, void *self);
@@ -51,6 +55,7 @@ class Rfc2217Port {
   void command(uint8_t code, uint8_t value) { command(code, &value, 1); }
   bool write_pending();
   void wait_until_far_end_idle();
+  void rate_answered(uint32_t bit_rate);
 
   int fd_;
   telnet_t *telnet_;
@@ -60,6 +65,12 @@ class Rfc2217Port {
   bool failed_ = false;
   int write_errno_ = 0;
   uint32_t rate_ = 0;  // 0 until the first SET-BAUDRATE
+  struct RateAsked {
+    uint32_t rate;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::deque<RateAsked> rates_unanswered_;
+  uint32_t rate_refused_ = 0;
   // When the far UART will have sent everything written so far, counted as
   // if the network took no time.
   std::chrono::steady_clock::time_point far_end_idle_{};

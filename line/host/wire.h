@@ -49,6 +49,8 @@ class Wire {
   // a UART sends at the line rate instead (a serial device, a COM port's far
   // end), the machine has to keep to the wall clock to feed it a byte at a time.
   bool takes_bursts() const { return !kernel_paces_; }
+  // The RFC 2217 port behind the line; null for any other line.
+  const Rfc2217Port *com_port() const { return com_port_.get(); }
 
   void send(uint8_t byte, line::Picos now);
   // Writes what is due by `now`.

@@ -22,6 +22,7 @@ std::vector<std::function<void()>> &exit_steps() {
 void (*last_rites[8])() = {};
 volatile sig_atomic_t pending_signal = 0;
 volatile sig_atomic_t exiting = 0;
+int exit_code = 0;
 volatile sig_atomic_t interrupts_held = 0;
 volatile sig_atomic_t interrupt_told = 0;
 const std::string *interrupt_notice = nullptr;
@@ -92,6 +93,7 @@ void install_handlers() {
 
 [[noreturn]] void leave(int code) {
   exiting = 1;
+  exit_code = pending_signal ? 128 + pending_signal : code & 0xFF;
   // Taken out first, so a step that fails and exits again cannot loop.
   auto steps = std::move(exit_steps());
   exit_steps().clear();
@@ -108,6 +110,10 @@ void on_process_exit(std::function<void()> step) {
   install_handlers();
   exit_steps().push_back(std::move(step));
 }
+
+int process_exit_code() { return exit_code; }
+
+bool interrupt_notice_written() { return interrupt_told != 0; }
 
 void hold_interrupts(bool held, const std::string &notice) {
   install_handlers();

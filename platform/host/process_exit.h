@@ -13,6 +13,9 @@
 namespace host {
 
 void on_process_exit(std::function<void()> step);
+// The code the process is ending with, for the steps to read: 128 plus the
+// signal's number when a signal ends it.
+int process_exit_code();
 // What must be put right however the process ends, crashes included: each
 // rite must be safe in a signal handler and safe to run twice.
 void on_last_rites(void (*rite)());
@@ -23,6 +26,9 @@ void exit_if_signalled();
 // to standard error instead. The notice must outlive the hold (a signal
 // handler may not allocate).
 void hold_interrupts(bool held, const std::string &notice);
+// Whether that notice has been written (it is, once at most), for a view of
+// the terminal to draw its line again below it.
+bool interrupt_notice_written();
 
 }  // namespace host
 

@@ -1,6 +1,7 @@
 #include "platform/host/terminal_renderer.h"
 
 #include "platform/host/cp437.h"
+#include "platform/host/process_exit.h"
 #include "platform/host/terminal.h"
 
 namespace host {
@@ -31,8 +32,25 @@ void TerminalRenderer::catch_up_after_stop() {
   follow_cursor_shape();
 }
 
+// The SIGINT notice ends the teletype line it lands in (a progress bar,
+// typically): that line again below it, whole, the cursor where it was.
+void TerminalRenderer::catch_up_after_notice() {
+  if (notice_seen_ || !interrupt_notice_written()) return;
+  notice_seen_ = true;
+  if (mirror_) return;
+  const int row = machine_.cursor_row();
+  int end = pc::kColumns;
+  while (end > 0 && machine_.cell(end - 1, row).character == ' ') --end;
+  use_normal_colours();
+  pending_ += '\r';
+  for (int column = 0; column < end; ++column) pending_ += cp437_glyph(machine_.cell(column, row).character);
+  pending_ += "\x1b[" + std::to_string(column_ + 1) + "G";
+  return_owed_ = false;
+}
+
 void TerminalRenderer::tty_output(uint8_t c) {
   catch_up_after_stop();
+  catch_up_after_notice();
   if (mirror_) {
     draw_changes();
     flush();

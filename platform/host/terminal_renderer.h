@@ -31,6 +31,7 @@ class TerminalRenderer : public pc::ConsoleObserver {
   using Screen = std::array<pc::Cell, pc::kColumns * pc::kRows>;
 
   void catch_up_after_stop();
+  void catch_up_after_notice();
   void write_teletype(uint8_t c);
   void pay_return();
   void new_line();
@@ -62,6 +63,7 @@ class TerminalRenderer : public pc::ConsoleObserver {
   int colours_ = -1;  // attribute in effect; -1 the terminal's own
   bool cursor_shown_ = true;
   unsigned resumes_seen_;
+  bool notice_seen_ = false;
 };
 
 }  // namespace host

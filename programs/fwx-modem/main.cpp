@@ -41,6 +41,7 @@ const char kUsage[] =
     "                      which ends with its peer (on a pty or TCP also after 30 s\n"
     "                      when none came)\n"
     "  -h, --help          this text (exit code 3: 0 is kept for a verified flash)\n"
+    "  --version           the version (exit code 3)\n"
     "Each value may also follow its option after '=', as in --rate=115200.\n";
 
 const int kHelpExitCode = 3;
@@ -77,7 +78,8 @@ Options parse_options(int argc, char **argv) {
     kScenario = 's',
     kTrace = 't',
     kBackground = 'b',
-    kHelp = 'h'
+    kHelp = 'h',
+    kVersion = 'v'
   };
   const option long_options[] = {
       {"pty", required_argument, nullptr, kPty},
@@ -88,6 +90,7 @@ Options parse_options(int argc, char **argv) {
       {"trace", required_argument, nullptr, kTrace},
       {"background", no_argument, nullptr, kBackground},
       {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
   };
   Options options;
@@ -101,6 +104,10 @@ Options parse_options(int argc, char **argv) {
     const std::string option = std::string("--") + long_options[index].name;
     if (found == kHelp) {
       std::fputs(kUsage, stdout);
+      std::exit(kHelpExitCode);
+    }
+    if (found == kVersion) {
+      std::puts("fwx-modem " FWX_VERSION);
       std::exit(kHelpExitCode);
     }
     if (found == kBackground) {
@@ -134,6 +141,12 @@ constexpr uint32_t kFastestRate = 115200;
 // How long a modem in the background waits for its peer, so that one whose
 // fwx never came does not linger.
 constexpr int kPeerWaitSeconds = 30;
+
+// A serial port does not tell when its fwx has gone (over a socat pair or a
+// cable without DCD nothing changes): once it came, a line quiet this long
+// while the modem has nothing of its own to do means the run is over. fwx
+// is never silent for so long towards a modem that is not busy.
+constexpr line::Picos kDeviceQuiet = 12 * line::kPicosPerSecond;
 
 void nobody_came() {
   std::fprintf(stderr, "fwx-modem: nobody used the line within %d s\n", kPeerWaitSeconds);
@@ -206,8 +219,12 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
   WireSink sink(wire);
   PhaseReporter reporter;
   bool came = false;
+  line::Picos last_heard = 0;
   while (!wire.dropped()) {
     const line::Picos now = monotonic_now();
+    if (kind == host::WireKind::SerialDevice && came && line.next_event() == line::kNever &&
+        now - last_heard >= kDeviceQuiet)
+      break;
     // A fixed-rate line carries its one rate, a pty the rate the other side
     // set. Elsewhere nothing tells: a modem waiting for the attention
     // autobauds, so it hears it at `attention_rate`, and after that at the
@@ -238,6 +255,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     while (wire.take(now, byte, at)) {
       line.receive(byte, rate, at);
       streaming = true;
+      last_heard = now;
     }
     if (streaming && !came) {
       came = true;

@@ -67,7 +67,7 @@ bool read_host_settings(const Environment &environment, HostSettings &settings,
             settings.line;
     return false;
   }
-  if (const char *report = environment("FWX_PC_REPORT")) settings.report_path = report;
+  if (const char *report = environment("FWX_REPORT")) settings.report_path = report;
   if (const char *trace = environment("FWX_TRACE")) settings.trace_path = trace;
   return true;
 }

@@ -3,7 +3,7 @@
 //   FWX_UART=0xBASE,IRQ          one more UART, in place of any at BASE
 //   FWX_LINE=sim|PATH|tcp:HOST:PORT|rfc2217:HOST:PORT  what hangs on the line (default sim)
 //   FWX_MODEM=LIST               the simulated modem's scenario
-//   FWX_PC_REPORT=FILE           vectors and 8259 mask at boot and at exit
+//   FWX_REPORT=FILE              one JSON line per run appended to FILE
 //   FWX_TRACE=FILE               a trace of the wire
 #ifndef FWX_PROGRAMS_FWX_HOST_SETTINGS_H
 #define FWX_PROGRAMS_FWX_HOST_SETTINGS_H

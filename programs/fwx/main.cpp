@@ -15,7 +15,6 @@
 #include "line/host/wait_readable.h"
 #include "modem/modem.h"
 #include "platform/host/key_input.h"
-#include "platform/host/pc_report.h"
 #include "platform/host/process_exit.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_renderer.h"
@@ -24,6 +23,7 @@
 #include "programs/fwx/host_settings.h"
 #include "programs/fwx/linux_options.h"
 #include "programs/fwx/own_terminal.h"
+#include "programs/fwx/run_report.h"
 #include "programs/fwx/uart_drain.h"
 #include "run/run_driver.h"
 
@@ -86,6 +86,14 @@ int main(int argc, char **argv) {
   if (!settings.simulated_line() && host::is_own_terminal(settings.line))
     refuse_to_start("line " + settings.line + " is fwx's own terminal");
 
+  // Opened first: a report that cannot be written stops the run before the line is touched.
+  std::unique_ptr<host::ReportFile> report_file;
+  if (!settings.report_path.empty()) {
+    report_file = host::ReportFile::open(settings.report_path, error);
+    if (!report_file) refuse_to_start("cannot open report " + settings.report_path + ": " + error);
+  }
+  host::RunReport run_report(std::move(report_file), settings.line);
+
   // Opened before the line, so nothing goes over it untraced.
   std::unique_ptr<host::LineTrace> trace;
   if (!settings.trace_path.empty()) {
@@ -109,8 +117,6 @@ int main(int argc, char **argv) {
   }
 
   pc::Machine &machine = pc::Machine::boot(settings.clock, settings.uarts);
-  std::optional<host::PcReport> report;
-  if (!settings.report_path.empty()) report.emplace(machine);
 
   std::optional<modem::Modem> simulated_modem;
   line::Peer *line = real_line.get();
@@ -121,11 +127,13 @@ int main(int argc, char **argv) {
     line = &traced_line.emplace(*line, *trace);
   }
   machine.attach_line(line);
+  run_report.watch(machine, real_line.get(), simulated_modem ? &*simulated_modem : nullptr);
   // A line whose kernel sends at the line rate is fed a byte at a time.
   if (real_line && !real_line->takes_bursts()) machine.set_real_clock_batch(0);
   if (real_line)
     real_line->on_loss([&](const std::string &reason, line::Picos at) {
       report_lost_line(machine, settings.line, trace.get(), reason, at);
+      run_report.line_lost(reason);
     });
 
   // What the core handed to the UART reaches the line before it is closed,
@@ -142,12 +150,7 @@ int main(int argc, char **argv) {
   machine.set_idle_hook(
       [&](line::Picos max_wait) { wait_for_input(machine, keys, real_line.get(), max_wait); });
 
-  host::on_process_exit([&] {
-    if (!report) return;
-    std::optional<bool> flash_matches;
-    if (simulated_modem) flash_matches = simulated_modem->flash_matches_modem_code();
-    report->write(settings.report_path, flash_matches);
-  });
+  host::on_process_exit([&] { run_report.finish(host::process_exit_code()); });
 
   run_fwx(argc - 1, argv + 1);
 }

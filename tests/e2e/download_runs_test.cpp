@@ -7,9 +7,11 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/support/json_reader.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -31,7 +33,8 @@ std::string error(int code, const std::string &text) {
 
 struct Outcome {
   ProgramRun run;
-  std::map<std::string, std::string> report;  // FWX_PC_REPORT, key by key
+  fwx_test::FlatJson report;  // the run's FWX_REPORT line
+  int report_lines = 0;
 };
 
 // Runs fwx in a scratch directory, with klv.cfg holding `config` if given.
@@ -40,61 +43,70 @@ Outcome run_fwx(const std::vector<std::string> &arguments, const std::string &sc
                 const std::map<std::string, std::string> &environment = {}) {
   const std::string directory = fwx_test::scratch_directory();
   if (config) std::ofstream(directory + "/klv.cfg", std::ios::binary) << *config;
-  std::map<std::string, std::string> settings = {{"FWX_MODEM", scenario}, {"FWX_PC_REPORT", "report"}};
-  settings.insert(environment.begin(), environment.end());
+  std::map<std::string, std::string> settings = {{"FWX_MODEM", scenario}, {"FWX_REPORT", "report"}};
+  for (const auto &[name, value] : environment) settings[name] = value;
   const ProgramOptions options = fwx_test::virtual_fwx_options(settings, directory);
   Outcome outcome{fwx_test::run_program(FWX_PROGRAM, arguments, options), {}};
-  std::ifstream report(directory + "/report");
-  for (std::string line; std::getline(report, line);) {
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos) outcome.report[line.substr(0, equals)] = line.substr(equals + 1);
-  }
+  std::ifstream file(directory + "/report", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  const auto lines = fwx_test::read_json_lines(text);
+  EXPECT_TRUE(lines) << "not JSON Lines: " << text;
+  if (lines && !lines->empty()) outcome.report = lines->back();
+  if (lines) outcome.report_lines = int(lines->size());
   std::filesystem::remove_all(directory);
   return outcome;
 }
 
 // Every vector and the 8259 mask at exit as they were at boot.
 void expect_pc_restored(const Outcome &outcome, const std::string &name) {
+  const std::string boot = "interrupts.boot.";
   int compared = 0;
   for (const auto &[key, value] : outcome.report) {
-    if (key.rfind("boot.", 0) != 0) continue;
-    const std::string at_exit = "exit." + key.substr(5);
+    if (key.rfind(boot, 0) != 0) continue;
+    const std::string at_exit = "interrupts.exit." + key.substr(boot.size());
     ASSERT_TRUE(outcome.report.count(at_exit)) << name << ": " << at_exit;
     EXPECT_EQ(outcome.report.at(at_exit), value) << name << ": " << key;
     ++compared;
   }
   EXPECT_GE(compared, 5) << name << ": vectors 08 09 0B 1C and the mask";
-  EXPECT_TRUE(outcome.report.count("boot.vector.0B") && outcome.report.count("boot.pic_mask")) << name;
+  EXPECT_TRUE(outcome.report.count(boot + "vectors.0B") && outcome.report.count(boot + "pic_mask"))
+      << name;
 }
+
+// Image bytes on their way when the modem's byte ends a stream: the send
+// queue's backlog, the UART's holding and shift registers.
+constexpr long kInFlight = 13;
 
 struct Row {
   const char *scenario;
   std::string output;  // of a quiet run
   int exit_code;
+  const char *cause = "";  // of a 13, 15, 16 or 18, told on standard error and in the report
 };
 
 const Row kQuietRows[] = {
     {"", L + W + L + OK, 0},
     {"flow=off", L + W + L + OK, 0},
     // the first handshake
-    {"answer=none", L + error(15, "Handshake failed"), 15},
-    {"echo=none", L + error(15, "Handshake failed"), 15},
-    {"echo=82", L + error(15, "Handshake failed"), 15},
-    {"platform=14", L + error(16, "Modem platform not compatible with FWX"), 16},
-    {"country=1", L + error(18, "Modem target country not compatible with FWX"), 18},
-    {"platform=14,country=1", L + error(16, "Modem platform not compatible with FWX"), 16},
+    {"answer=none", L + error(15, "Handshake failed"), 15, "silent"},
+    // no echo: the first identification byte is taken for it
+    {"echo=none", L + error(15, "Handshake failed"), 15, "wrong_echo"},
+    {"echo=82", L + error(15, "Handshake failed"), 15, "wrong_echo"},
+    {"platform=14", L + error(16, "Modem platform not compatible with FWX"), 16, "platform"},
+    {"country=1", L + error(18, "Modem target country not compatible with FWX"), 18, "country"},
+    {"platform=14,country=1", L + error(16, "Modem platform not compatible with FWX"), 16, "platform"},
     {"country=0,platform=9", L + W + L + OK, 0},
-    {"reserved=1", L + error(15, "Handshake failed"), 15},
-    {"ident=2", L + error(15, "Handshake failed"), 15},
-    {"ident=0", L + error(15, "Handshake failed"), 15},
-    {"ident=1", L + error(15, "Handshake failed"), 15},
-    {"ident=1,country=1", L + error(18, "Modem target country not compatible with FWX"), 18},
+    {"reserved=1", L + error(15, "Handshake failed"), 15, "reserved_byte"},
+    {"ident=2", L + error(15, "Handshake failed"), 15, "short_identification"},
+    {"ident=0", L + error(15, "Handshake failed"), 15, "short_identification"},
+    {"ident=1", L + error(15, "Handshake failed"), 15, "short_identification"},
+    {"ident=1,country=1", L + error(18, "Modem target country not compatible with FWX"), 18, "country"},
     // the fifth identification byte is taken as the first status byte, and
     // the modem's first as the second: a 21 there is no erasing phase
     {"ident=5", L + kUnknown, 32},
     {"status2=27", L + error(27, "Modem reports block erase error"), 27},
     {"status2=255", L + kUnknown, 255},
-    {"status2=none", L + error(13, "Modem not responding"), 13},
+    {"status2=none", L + error(13, "Modem not responding"), 13, "no_status_byte"},
     {"status2=20", L + kUnknown, 32},
     {"code.status2=20", L + W + L + kUnknown, 32},
     // a second status byte is 22 or the modem's error code: never a text of
@@ -114,13 +126,13 @@ const Row kQuietRows[] = {
     {"code.status2=128", L + W + L + kUnknown, 128},
     // the second handshake: the flags of the first carry platform and country
     {"code.platform=14,code.country=1", L + W + L + OK, 0},
-    {"code.reserved=1", L + W + L + error(15, "Handshake failed"), 15},
-    {"code.answer=none", L + W + L + error(15, "Handshake failed"), 15},
+    {"code.reserved=1", L + W + L + error(15, "Handshake failed"), 15, "reserved_byte"},
+    {"code.answer=none", L + W + L + error(15, "Handshake failed"), 15, "silent"},
     {"code.status2=28", L + W + L + error(28, "Modem reports write error"), 28},
     // streams and verdicts
     {"loader.error=24@100", L + error(24, "Modem reports bad line checksum"), 24},
     {"loader.verdict=25", L + error(25, "Modem reports bad CRC"), 25},
-    {"loader.verdict=none", L + error(13, "Modem not responding"), 13},
+    {"loader.verdict=none", L + error(13, "Modem not responding"), 13, "no_verdict"},
     {"code.error=29@200000", L + W + L + error(29, "Modem reports bad programming voltage"), 29},
     // a byte in mid-stream that is no modem error code: never a status text
     {"code.error=65@5000", L + W + L + kUnknown, 32},
@@ -147,21 +159,44 @@ const Row kQuietRows[] = {
     {"code.verdict=30", L + W + L + kUnknown, 32},
     // a verdict of 0 must not read as success to a batch file
     {"code.verdict=0", L + W + L + kUnknown, 31},
-    {"code.verdict=none", L + W + L + error(13, "Modem not responding"), 13},
+    {"code.verdict=none", L + W + L + error(13, "Modem not responding"), 13, "no_verdict"},
     {"code.xoff=100@1000", L + W + L + OK, 0},
-    {"code.xoff=200@1000", L + W + L + error(13, "Modem not responding"), 13},
-    {"loader.xoff=200@10", L + error(13, "Modem not responding"), 13},
+    {"code.xoff=200@1000", L + W + L + error(13, "Modem not responding"), 13, "held_by_xoff"},
+    {"loader.xoff=200@10", L + error(13, "Modem not responding"), 13, "held_by_xoff"},
 };
 
 TEST(DownloadRuns, QuietRunsPrintTheirLinesAndExitWithTheirCode) {
   for (const Row &row : kQuietRows) {
     const Outcome outcome = run_fwx({"/q"}, row.scenario);
+    const fwx_test::FlatJson &report = outcome.report;
     EXPECT_EQ(outcome.run.output, row.output) << row.scenario;
     EXPECT_EQ(outcome.run.exit_code, row.exit_code) << row.scenario;
-    EXPECT_EQ(outcome.run.errors, "") << row.scenario;
+    EXPECT_EQ(outcome.report_lines, 1) << row.scenario;
     expect_pc_restored(outcome, row.scenario);
+    EXPECT_EQ(report.at("exit_code"), std::to_string(row.exit_code)) << row.scenario;
     if (row.exit_code == 0) {
-      EXPECT_EQ(outcome.report.at("modem.flash_matches"), "1") << row.scenario;
+      EXPECT_EQ(report.at("modem.flash_verified"), "true") << row.scenario;
+    }
+    // What went out is what the modem took in (bytes held back by its XOFF
+    // never went out), and after a byte of its own that ends the stream, what
+    // was already on its way.
+    const bool modem_ended_a_stream = row.exit_code != 0 && *row.cause == 0;
+    for (const std::string image : {"loader", "modem_code"}) {
+      const long sent = std::stol(report.at("bytes_sent." + image));
+      const long taken = std::stol(report.at("modem.image_bytes." + image));
+      if (!modem_ended_a_stream) {
+        EXPECT_EQ(sent, taken) << row.scenario << " " << image;
+        continue;
+      }
+      EXPECT_GE(sent, taken) << row.scenario << " " << image;
+      EXPECT_LE(sent, taken + kInFlight) << row.scenario << " " << image;
+    }
+    if (*row.cause) {
+      EXPECT_EQ(report.at("cause"), row.cause) << row.scenario;
+      EXPECT_EQ(outcome.run.errors, "fwx: " + report.at("reason") + "\n") << row.scenario;
+    } else {
+      EXPECT_EQ(report.count("cause"), 0u) << row.scenario;
+      EXPECT_EQ(outcome.run.errors, "") << row.scenario;
     }
   }
 }
@@ -207,7 +242,7 @@ TEST(DownloadRuns, VerboseRunShowsEveryPhase) {
   ASSERT_NE(output.find(validated), std::string::npos) << output;
   EXPECT_EQ(output.substr(output.find(validated) + validated.size()), phases);
   EXPECT_EQ(outcome.run.exit_code, 0);
-  EXPECT_EQ(outcome.report.at("modem.flash_matches"), "1");
+  EXPECT_EQ(outcome.report.at("modem.flash_verified"), "true");
   expect_pc_restored(outcome, "verbose");
 }
 
@@ -255,6 +290,79 @@ TEST(DownloadRuns, ChatteringModemCannotHoldTheRun) {
   for (size_t at = output.find("RING"); at != std::string::npos; at = output.find("RING", at + 1)) ++rings;
   EXPECT_NEAR(double(rings), 2 * 546, 6);
   EXPECT_EQ(outcome.run.exit_code, 0);
+}
+
+// The report of a whole run and of failed ones, key by key.
+TEST(RunReport, KeysOfAWholeRunAndOfFailedOnes) {
+  const auto started = std::chrono::system_clock::now();
+  const Outcome whole = run_fwx({"/q", "/b=19200"}, "");
+  const fwx_test::FlatJson &report = whole.report;
+  EXPECT_EQ(whole.report_lines, 1);
+  const std::map<std::string, std::string> expected = {
+      {"exit_code", "0"}, {"status", "20"}, {"message", "Modem reports successful download!"},
+      {"phase", "done"}, {"identification.0", "226"}, {"identification.1", "13"},
+      {"identification.2", "0"}, {"identification.3", "7"}, {"line", "sim"},
+      {"bit_rate", "19200"}, {"version", FWX_VERSION}, {"modem.flash_verified", "true"}};
+  for (const auto &[key, value] : expected) EXPECT_EQ(report.at(key), value) << key;
+  EXPECT_EQ(report.count("cause"), 0u);
+  EXPECT_EQ(report.at("bytes_sent.loader"), report.at("modem.image_bytes.loader"));
+  EXPECT_EQ(report.at("bytes_sent.modem_code"), report.at("modem.image_bytes.modem_code"));
+  EXPECT_NE(report.at("bytes_sent.modem_code"), "0");
+  EXPECT_TRUE(std::regex_match(report.at("firmware.modem_code_crc"), std::regex("0x[0-9A-F]{4}")));
+  EXPECT_TRUE(std::regex_match(report.at("seconds"), std::regex("[0-9]+\\.[0-9]{3}")));
+  // Started within this test, to the second.
+  std::tm utc{};
+  ASSERT_TRUE(strptime(report.at("started").c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc)) << report.at("started");
+  const auto at = std::chrono::system_clock::from_time_t(timegm(&utc));
+  EXPECT_GE(at, std::chrono::floor<std::chrono::seconds>(started));
+  EXPECT_LE(at, std::chrono::system_clock::now());
+
+  const struct {
+    const char *scenario;
+    std::map<std::string, std::string> keys;
+    std::string reason_has;  // the byte the modem sent, where there is one
+  } failures[] = {
+      {"platform=14",
+       {{"status", "16"}, {"message", "ERROR(16) Modem platform not compatible with FWX"},
+        {"phase", "loader"}, {"cause", "platform"}, {"identification.1", "14"}},
+       "platform byte 0x0E"},
+      {"country=1", {{"status", "18"}, {"cause", "country"}, {"identification.0", "1"}},
+       "target country byte 0x01"},
+      {"echo=82", {{"status", "15"}, {"identification", "null"}}, "came back as 0x52 instead of 0x51"},
+      {"ident=0", {{"status", "15"}, {"identification", "null"}}, "only 0 of 4 identification bytes came"},
+      {"code.answer=none", {{"phase", "modem_code"}, {"cause", "silent"}}, "no byte came back"},
+      {"code.verdict=25",
+       {{"status", "25"}, {"message", "ERROR(25) Modem reports bad CRC"}, {"phase", "modem_code"}},
+       ""},
+      {"loader.error=24@100", {{"exit_code", "24"}, {"phase", "loader"}, {"bytes_sent.modem_code", "0"}}, ""},
+  };
+  for (const auto &failure : failures) {
+    const Outcome outcome = run_fwx({"/q"}, failure.scenario);
+    for (const auto &[key, value] : failure.keys) {
+      ASSERT_TRUE(outcome.report.count(key)) << failure.scenario << " " << key;
+      EXPECT_EQ(outcome.report.at(key), value) << failure.scenario << " " << key;
+    }
+    if (!failure.reason_has.empty()) {
+      EXPECT_NE(outcome.report.at("reason").find(failure.reason_has), std::string::npos)
+          << failure.scenario << ": " << outcome.report.at("reason");
+    } else {
+      EXPECT_EQ(outcome.report.count("reason"), 0u) << failure.scenario;
+    }
+  }
+}
+
+// A run that stopped on its command line writes no line; one whose report
+// cannot be opened does not start.
+TEST(RunReport, OnlyRunsPastTheCommandLineAreReportedAndAnUnwritableReportStopsTheRun) {
+  for (const std::vector<std::string> &arguments : std::vector<std::vector<std::string>>{{"/?"}, {"/x"}, {"/b=300"}}) {
+    const Outcome outcome = run_fwx(arguments, "");
+    EXPECT_EQ(outcome.report_lines, 0) << arguments[0];
+    EXPECT_EQ(outcome.run.errors, "") << arguments[0];
+  }
+  const Outcome refused = run_fwx({"/q"}, "", std::nullopt, {{"FWX_REPORT", "missing/report"}});
+  EXPECT_EQ(refused.run.exit_code, 2);
+  EXPECT_EQ(refused.run.output, "");
+  EXPECT_EQ(refused.run.errors, "fwx: cannot open report missing/report: No such file or directory\n");
 }
 
 }  // namespace

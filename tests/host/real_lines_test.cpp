@@ -232,6 +232,22 @@ INSTANTIATE_TEST_SUITE_P(Lines, RealLine, testing::Values(&over_pty, &over_tcp, 
                                                                 : "SerialPorts");
                          });
 
+// A pty pair between the two (as socat makes one) tells fwx-modem nothing when
+// fwx leaves: it ends by itself once the line has been quiet, with its verdict,
+// the cable still in place.
+TEST(RealLineSerialPort, TheModemEndsOnceItsFwxHasGone) {
+  NullModemCable cable;
+  ModemProgram modem({"--device", cable.port(0), "--rate", "115200", "--scenario", "loader.verdict=25"});
+  const auto run = fwx_on(cable.port(1), kQuietFast);
+  EXPECT_EQ(run.exit_code, 25) << run.output << run.errors;
+  const auto fwx_ended = std::chrono::steady_clock::now();
+  const auto [report, code] = modem.finish(30000);
+  EXPECT_LT(std::chrono::steady_clock::now() - fwx_ended, std::chrono::seconds(20));
+  EXPECT_NE(report.find("verdict 25"), std::string::npos) << report;
+  EXPECT_NE(report.find("flash does not hold the carried modem code"), std::string::npos) << report;
+  EXPECT_EQ(code, 1);
+}
+
 // A refused identification ends the run at once after the refusal byte: it
 // must still reach the line, as it does from a DOS PC's UART after exit.
 TEST(RealLine, TheLastByteGoesOutBeforeTheExit) {
@@ -557,6 +573,16 @@ TEST(ModemProgramUsage, HelpIsTheUsageOnStandardOutputAndNeverExitsZero) {
     EXPECT_EQ(run.output.rfind("usage: fwx-modem", 0), 0u) << run.output;
     EXPECT_EQ(run.errors, "");
   }
+}
+
+// As fwx --version gives its own, and the same version.
+TEST(ModemProgramUsage, VersionIsFwxsOwn) {
+  const auto modem = fwx_test::run_program(FWX_MODEM_PROGRAM, {"--version"});
+  const auto fwx = fwx_test::run_program(FWX_PROGRAM, {"--version"});
+  EXPECT_EQ(modem.exit_code, 3);
+  EXPECT_EQ(modem.errors, "");
+  ASSERT_TRUE(fwx.output.starts_with("fwx ")) << fwx.output;
+  EXPECT_EQ(modem.output, "fwx-modem " + fwx.output.substr(4));
 }
 
 TEST(ModemProgramPtyLink, TheLinkGoesWithTheProgramOnEverySignal) {

@@ -5,12 +5,15 @@
 // when every rate change of the handshake reached the pty in time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -152,7 +155,10 @@ TEST_F(RemoteLineSer2net, TheRawAccepterCannotCarryTheHandshake) {
     const auto run = fwx_on("tcp:" + address, {"/q", "/b=" + std::to_string(rate)});
     EXPECT_EQ(run.output, kHandshakeFailed) << rate;
     EXPECT_EQ(run.exit_code, 15) << rate;
-    EXPECT_EQ(run.errors, "") << rate;
+    // The modem's answer came through; the probe's echo, at the other rate, did not.
+    EXPECT_TRUE(run.errors.starts_with("fwx: the modem answered, but ")) << rate << run.errors;
+    EXPECT_NE(run.errors.find("the line follows the program's rate changes"), std::string::npos)
+        << rate << run.errors;
     const auto [report, code] = modem_report();
     EXPECT_EQ(report, "flash does not hold the carried modem code\nRAM does not hold the carried loader\n") << rate;
     EXPECT_EQ(code, 1) << rate;
@@ -166,9 +172,9 @@ TEST_F(RemoteLineSer2net, ATelnetPeerOnAPlainTcpLineGetsAHint) {
   const auto run = fwx_on("tcp:" + address, fwx_test::kQuietFast);
   EXPECT_EQ(run.output, kHandshakeFailed);
   EXPECT_EQ(run.exit_code, 15);
-  EXPECT_EQ(run.errors,
-            "fwx: the TCP peer speaks telnet; for a telnet(rfc2217) port use "
-            "FWX_LINE=rfc2217:HOST:PORT\n");
+  const std::string hint =
+      "fwx: the TCP peer speaks telnet; for a telnet(rfc2217) port use FWX_LINE=rfc2217:HOST:PORT\n";
+  EXPECT_TRUE(run.errors.starts_with(hint + "fwx: the modem answered, but ")) << run.errors;
 }
 
 // fwx-modem --listen --rate N behaves like a raw terminal server at N.
@@ -198,6 +204,37 @@ TEST(RemoteLine, AServerThatDoesNotNegotiateIsNoRfc2217Port) {
   EXPECT_EQ(run.errors, "fwx: cannot open line " + line +
                             ": the server did not agree telnet COM-PORT-OPTION (RFC 2217) "
                             "within 3000 ms; a raw TCP port is tcp:HOST:PORT\n");
+}
+
+// A server that takes COM-PORT-OPTION but answers no SET-BAUDRATE and
+// carries nothing: the handshake fails, and the reason names the rate.
+TEST(RemoteLine, AServerThatDoesNotAcknowledgeTheRateIsNamedInTheReason) {
+  int port = 0;
+  const int listener = fwx_test::loopback_listener(port);
+  ASSERT_GE(listener, 0);
+  std::thread server([listener] {
+    pollfd waiting{listener, POLLIN, 0};
+    if (poll(&waiting, 1, 30'000) != 1) return;
+    const int peer = accept(listener, nullptr, nullptr);
+    if (peer < 0) return;
+    const char agree[] = {char(255), char(251), 0, char(255), char(253), 0, char(255), char(253), 44};
+    ssize_t written = write(peer, agree, sizeof agree);
+    (void)written;
+    char buffer[512];
+    while (read(peer, buffer, sizeof buffer) > 0) {
+    }
+    close(peer);
+  });
+  const auto run = fwx_on("rfc2217:127.0.0.1:" + std::to_string(port), fwx_test::kQuietFast);
+  server.join();
+  close(listener);
+  EXPECT_EQ(run.output, kHandshakeFailed);
+  EXPECT_EQ(run.exit_code, 15);
+  // The first rate set is the line's own before the UART's.
+  EXPECT_TRUE(std::regex_match(run.errors, std::regex("fwx: the RFC 2217 server did not acknowledge the "
+                                                      "rate [0-9]+ bit/s; check that it lets its "
+                                                      "clients set the port's rate\n")))
+      << run.errors;
 }
 
 }  // namespace

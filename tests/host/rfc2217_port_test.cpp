@@ -138,6 +138,28 @@ TEST_F(ComPortServer, RateAndModemLinesBecomeCommandsOnlyWhenTheyChange) {
   EXPECT_EQ(server_reads(), command({5, 9}));
 }
 
+// The server answers each SET-BAUDRATE with the rate it set; what it refused
+// or never answered is the first rate it did not acknowledge.
+TEST_F(ComPortServer, ARateNotAcknowledgedIsTold) {
+  using std::chrono::milliseconds;
+  const auto answer = [&](char b2, char b3) {
+    const Bytes reply = command({101, 0, 0, b2, b3});
+    port_->received(reinterpret_cast<const uint8_t *>(reply.data()), reply.size());
+  };
+  open_agreed();
+  EXPECT_EQ(port_->unacknowledged_rate(milliseconds(0)), 0u);
+  port_->set_rate(19200);
+  EXPECT_EQ(port_->unacknowledged_rate(milliseconds(60'000)), 0u) << "not yet overdue";
+  EXPECT_EQ(port_->unacknowledged_rate(milliseconds(0)), 19200u);
+  answer(0x4B, 0);
+  EXPECT_EQ(port_->unacknowledged_rate(milliseconds(0)), 0u);
+  port_->set_rate(9600);
+  port_->set_rate(57600);
+  answer(char(0xE1), 0);  // 57600 for the 9600: refused
+  answer(char(0xE1), 0);
+  EXPECT_EQ(port_->unacknowledged_rate(milliseconds(60'000)), 9600u);
+}
+
 // The server switches its UART when the command arrives: the bytes at the
 // old rate must have had their time on the far wire first.
 TEST_F(ComPortServer, ARateChangeWaitsForTheBytesAtTheOldRateToLeave) {

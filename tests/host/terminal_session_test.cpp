@@ -188,4 +188,31 @@ TEST(TerminalSession, WhileProgrammingKeysStayForTheShellAndCtrlCExplainsOnce) {
   EXPECT_EQ(fwx_test::file_text(scratch + "/after"), fwx_test::file_text(scratch + "/before"));
 }
 
+// Ctrl-C while the modem code goes out (held here by XOFF for about 8 s):
+// the notice on lines of its own, and below it the bar again, whole, going
+// on where it was.
+TEST(TerminalSession, CtrlCDuringTheModemCodeKeepsTheProgressBarWhole) {
+  TmuxSession session("FWX_MODEM=code.xoff=150@20000,code.error=29@40000 " FWX_PROGRAM
+                      " /p /b=115200; echo EXIT=$?; sleep 60");
+  ASSERT_TRUE(session.shows("Transmitting Modem Code...")) << session.screen();
+  ASSERT_TRUE(session.shows("\u2588\u2588\u2588")) << session.screen();  // three blocks: held now
+  session.keys("C-c");
+  ASSERT_TRUE(session.shows("EXIT=29")) << session.screen();
+  const std::string screen = session.screen();
+  const size_t notice = screen.find("cannot be interrupted");
+  ASSERT_NE(notice, std::string::npos) << screen;
+  // The first line after the notice is the bar: two blanks, 50 cells, full
+  // blocks then empty ones, more blocks than before the Ctrl-C.
+  size_t line = screen.find('\n', notice) + 1;
+  while (screen.compare(line, 2, "  ") != 0) line = screen.find('\n', line) + 1;
+  const std::string bar = screen.substr(line, screen.find('\n', line) - line);
+  const std::string full = "\u2588", empty = "\u2591";
+  size_t at = 2, blocks = 0, cells = 0;
+  while (bar.compare(at, full.size(), full) == 0) at += full.size(), ++blocks, ++cells;
+  while (bar.compare(at, empty.size(), empty) == 0) at += empty.size(), ++cells;
+  EXPECT_EQ(cells, 50u) << screen;
+  EXPECT_GE(blocks, 6u) << screen;
+  EXPECT_EQ(bar.find_first_not_of(' ', at), std::string::npos) << screen;
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #ifndef FWX_TESTS_CORE_STATE_H
 #define FWX_TESTS_CORE_STATE_H
 
+#include "protocol/download_record.h"
 #include "run/settings.h"
 #include "run/status.h"
 #include "serial/rings.h"
@@ -29,6 +30,7 @@ inline void reset_core_state() {
   TimeoutTicks = 0;
   SettleTicks = 0;
   IdleTicks = 0;
+  reset_download_record_state();
 }
 
 // The state as the program starts, a quiet run at `rate`, the port opened.

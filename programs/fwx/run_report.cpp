@@ -1,0 +1,139 @@
+#include "programs/fwx/run_report.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "images/images.h"
+#include "programs/fwx/failure_reason.h"
+#include "protocol/download_record.h"
+#include "run/settings.h"
+#include "run/status.h"
+
+namespace host {
+
+namespace {
+
+// An RFC 2217 server answers a rate within a round trip; one that has not
+// after this long is taken not to.
+constexpr std::chrono::milliseconds kRateAnswerPatience{1000};
+
+const char *const kPhaseNames[] = {"", "image_check", "loader", "modem_code", "config_file", "done"};
+static_assert(sizeof kPhaseNames / sizeof *kPhaseNames == PHASE_DONE + 1, "a name per phase");
+
+// The vectors the program and the emulated BIOS hook, and the 8259 mask.
+JsonObject interrupt_state(const pc::Machine &machine) {
+  JsonObject vectors;
+  for (const uint8_t vector : {0x08, 0x09, 0x0B, 0x0C, 0x0D, 0x0F, 0x1C}) {
+    const FarAddress address = machine.vector(vector);
+    char name[4], value[16];
+    std::snprintf(name, sizeof name, "%02X", unsigned(vector));
+    std::snprintf(value, sizeof value, "%04X:%04X", unsigned(address.segment),
+                  unsigned(address.offset));
+    vectors.text(name, value);
+  }
+  return JsonObject().object("vectors", vectors).number("pic_mask", int64_t(machine.pic_mask()));
+}
+
+// The final status's text as printed, without its leading blanks and line breaks.
+std::string status_message(StatusCode status) {
+  const StatusText message = status_text(status);
+  std::string text = message.text;
+  if (message.takes_code) {
+    char formatted[128];
+    std::snprintf(formatted, sizeof formatted, message.text, int(status));
+    text = formatted;
+  }
+  text.erase(0, text.find_first_not_of(' '));
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+std::string iso8601_utc(std::chrono::system_clock::time_point at) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+JsonObject modem_json(const modem::Modem &modem) {
+  return JsonObject()
+      .flag("flash_verified", modem.flash_matches_modem_code())
+      .object("image_bytes", JsonObject()
+                                 .number("loader", int64_t(modem.stats(modem::Phase::Loader).image_bytes))
+                                 .number("modem_code", int64_t(modem.stats(modem::Phase::Code).image_bytes)));
+}
+
+}  // namespace
+
+JsonObject firmware_json() {
+  char crc[8];
+  std::snprintf(crc, sizeof crc, "0x%04X", unsigned(image_crc()));
+  return JsonObject().text("modem_code_crc", crc);
+}
+
+RunReport::RunReport(std::unique_ptr<ReportFile> file, std::string line)
+    : file_(std::move(file)),
+      line_(std::move(line)),
+      started_(std::chrono::system_clock::now()),
+      started_clock_(std::chrono::steady_clock::now()) {}
+
+void RunReport::watch(const pc::Machine &machine, const DescriptorLine *real_line,
+                      const modem::Modem *simulated_modem) {
+  machine_ = &machine;
+  real_line_ = real_line;
+  simulated_modem_ = simulated_modem;
+  boot_interrupts_ = interrupt_state(machine);
+}
+
+JsonObject RunReport::report(int exit_code, const std::optional<FailureReason> &reason) const {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_clock_).count();
+  JsonObject report;
+  report.number("exit_code", int64_t(exit_code))
+      .number("status", int64_t(run_status))
+      .text("message", status_message(run_status))
+      .text("phase", kPhaseNames[DownloadRecord.phase]);
+  if (reason) report.text("cause", reason->cause).text("reason", reason->text);
+  if (DownloadRecord.identification_count == IDENTIFICATION_SIZE) {
+    report.numbers("identification", std::vector<int64_t>(DownloadRecord.identification,
+                                                          DownloadRecord.identification + IDENTIFICATION_SIZE));
+  } else {
+    report.null("identification");
+  }
+  report.text("line", line_)
+      .number("bit_rate", int64_t(PortSettings.rate_hundreds) * 100)
+      .object("bytes_sent", JsonObject()
+                                .number("loader", int64_t(DownloadRecord.bytes_sent[IMAGE_LOADER]))
+                                .number("modem_code", int64_t(DownloadRecord.bytes_sent[IMAGE_MODEM_CODE])))
+      .text("started", iso8601_utc(started_))
+      .number("seconds", seconds, 3)
+      .object("firmware", firmware_json())
+      .text("version", FWX_VERSION);
+  if (simulated_modem_) report.object("modem", modem_json(*simulated_modem_));
+  if (machine_)
+    report.object("interrupts", JsonObject()
+                                    .object("boot", boot_interrupts_)
+                                    .object("exit", interrupt_state(*machine_)));
+  return report;
+}
+
+void RunReport::finish(int exit_code) {
+  if (DownloadRecord.phase == PHASE_NONE) return;
+  std::optional<FailureReason> reason;
+  if (!lost_reason_.empty() && exit_code != 0) {
+    reason = FailureReason{"line_lost", "the line was lost: " + lost_reason_};
+  } else {
+    const Rfc2217Port *com_port = real_line_ ? real_line_->com_port() : nullptr;
+    reason = failure_reason(run_status, DownloadRecord,
+                            com_port ? com_port->unacknowledged_rate(kRateAnswerPatience) : 0);
+    if (reason) std::fprintf(stderr, "fwx: %s\n", reason->text.c_str());
+  }
+  if (!file_) return;
+  std::string error;
+  if (!file_->append_line(report(exit_code, reason).str(), error))
+    std::fprintf(stderr, "fwx: cannot write the report: %s\n", error.c_str());
+}
+
+}  // namespace host
