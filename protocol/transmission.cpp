@@ -123,6 +123,8 @@ int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
 
 }  // namespace
 
+void reset_transmission_state(void) { ProgressBar = {}; }
+
 uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8_t count,
                           bool progress) {
   // A block of the bar after every `interval` bytes (every byte for an

@@ -19,4 +19,7 @@ int16_t transmit_loader(void);
 int16_t wait_modem_reset(void);
 int16_t transmit_modem_code(void);
 
+// Back to the values of program start, for a process that runs the core more than once.
+void reset_transmission_state(void);
+
 #endif

@@ -28,4 +28,7 @@ struct RunFlagsRecord {
 extern PortSettingsRecord PortSettings;
 extern RunFlagsRecord RunFlags;
 
+// Back to the values of program start, for a process that runs the core more than once.
+void reset_settings_state(void);
+
 #endif

@@ -18,7 +18,7 @@ namespace {
 class Screens : public testing::Test {
  protected:
   void SetUp() override {
-    PortSettings = fwx_test::StartPortSettings;
+    fwx_test::reset_core_state();
     machine_ = &pc::Machine::boot(pc::ClockMode::Virtual);
   }
   void type(const std::string &keys) {
