@@ -46,7 +46,8 @@ void tx_send_at_tail(void);
   return static_cast<uint16_t>((head - tail) & (TX_RING_SIZE - 1));
 }
 
-// true: backlog (more than 10 bytes held)
+// true: backlog (more than 10 bytes held), or a full ring, which drops the
+// byte; the caller drains the ring either way.
 [[gnu::always_inline]] inline bool tx_enqueue(uint8_t byte) {
   uint16_t head = TxRing.head;
   uint16_t tail = TxRing.tail;
