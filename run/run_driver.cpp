@@ -9,7 +9,7 @@
 #include "protocol/waits.h"
 #include "run/ascii.h"
 #include "run/command_line.h"
-#include "run/maker.h"
+#include "run/copyright.h"
 #include "run/settings.h"
 #include "serial/tick_timers.h"
 #include "serial/uart.h"

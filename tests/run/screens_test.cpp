@@ -6,7 +6,7 @@
 
 #include "platform/pc/machine.h"
 #include "run/command_line.h"
-#include "run/maker.h"
+#include "run/copyright.h"
 #include "run/run_driver.h"
 #include "run/settings.h"
 #include "tests/support/case_name.h"
