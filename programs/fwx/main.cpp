@@ -50,7 +50,7 @@ void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::Descriptor
                     line::Picos max_wait) {
   const int line_fd = line ? line->fd() : -1;
   // Bit 0 for the keys, bit 1 for the line, as listed.
-  const unsigned ready = host::wait_readable({keys.fd(), line_fd}, max_wait);
+  const unsigned ready = host::wait_readable({keys.prepare_wait(), line_fd}, max_wait);
   if (ready & 1) keys.read_keys();
   if (ready & 2) line->pump(machine.input_time());
 }
