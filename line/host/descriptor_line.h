@@ -14,9 +14,9 @@
 
 namespace host {
 
-class DescriptorLine : public line::Peer {
+class RealLine : public line::Peer {
  public:
-  DescriptorLine(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port = nullptr);
+  RealLine(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port = nullptr);
 
   void receive(uint8_t byte, uint32_t bit_rate, line::Picos at) override;
   void line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at) override;

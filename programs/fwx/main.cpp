@@ -46,7 +46,7 @@ void show_console_on_terminal(pc::Machine &machine,
 // The emulated PC's idle hook: sleeps until a key or a line byte arrives or
 // the time is up, and feeds in what came. `line` is null on the simulated
 // modem, which needs no waiting on.
-void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::DescriptorLine *line,
+void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::RealLine *line,
                     line::Picos max_wait) {
   const int line_fd = line ? line->fd() : -1;
   // Bit 0 for the keys, bit 1 for the line, as listed.
@@ -94,7 +94,7 @@ int main(int argc, char **argv) {
   }
 
   // Opened before anything runs, so a wrong line costs nothing.
-  std::unique_ptr<host::DescriptorLine> real_line;
+  std::unique_ptr<host::RealLine> real_line;
   if (!settings.simulated_line()) {
     real_line = host::open_real_line(settings.line, error);
     if (!real_line && error == host::kDeviceInUse)
