@@ -15,14 +15,14 @@ void RealLine::receive(uint8_t byte, uint32_t bit_rate, line::Picos at) {
   if (input_signalled()) pump(at);
   wire_.set_rate(bit_rate);
   wire_.send(byte, at);
-  notice_loss(at);
+  notice_lost(at);
 }
 
 void RealLine::line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at) {
   wire_.flush(at);
   wire_.set_rate(bit_rate);
   wire_.set_modem_lines(dtr, rts);
-  notice_loss(at);
+  notice_lost(at);
 }
 
 void RealLine::advance(line::Picos now, line::LineSink &sink) {
@@ -38,13 +38,13 @@ void RealLine::advance(line::Picos now, line::LineSink &sink) {
 
 void RealLine::pump(line::Picos now) {
   wire_.pump(now, wire_.rate());
-  notice_loss(now);
+  notice_lost(now);
 }
 
-void RealLine::notice_loss(line::Picos at) {
-  if (!wire_.dropped() || loss_told_) return;
-  loss_told_ = true;
-  if (on_loss_) on_loss_(wire_.lost_reason(), at);
+void RealLine::notice_lost(line::Picos at) {
+  if (!wire_.lost() || lost_told_) return;
+  lost_told_ = true;
+  if (on_lost_) on_lost_(wire_.lost_reason(), at);
 }
 
 }  // namespace host

@@ -33,16 +33,16 @@ class RealLine : public line::Peer {
 
   // Called once, the moment the line ends for good (the far end closed, the
   // device went away), with the reason and the time.
-  using LossHandler = std::function<void(const std::string &reason, line::Picos at)>;
-  void on_loss(LossHandler handler) { on_loss_ = std::move(handler); }
+  using LostHandler = std::function<void(const std::string &reason, line::Picos at)>;
+  void on_lost(LostHandler handler) { on_lost_ = std::move(handler); }
 
  private:
-  void notice_loss(line::Picos at);
+  void notice_lost(line::Picos at);
 
   TelnetPeerHint telnet_hint_;
   Wire wire_;
-  LossHandler on_loss_;
-  bool loss_told_ = false;
+  LostHandler on_lost_;
+  bool lost_told_ = false;
 };
 
 }  // namespace host

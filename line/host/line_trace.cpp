@@ -122,7 +122,7 @@ void LineTrace::lost(const std::string &reason, line::Picos at) {
 void LineTrace::close(line::Picos at) {
   if (fd_ < 0) return;
   end_burst();
-  // After a loss the clock may have gone on virtually: the line ended then.
+  // Once the line is lost the clock may have gone on virtually: the line ended then.
   append_time(text_, ended_ ? ended_at_ : at);
   text_ += " * close: " + std::to_string(to_modem_) + " bytes to the modem, " +
            std::to_string(from_modem_) + " from the modem\n";

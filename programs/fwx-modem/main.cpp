@@ -206,7 +206,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
   WireSink sink(wire);
   PhaseReporter reporter;
   bool came = false;
-  while (!wire.dropped()) {
+  while (!wire.lost()) {
     const line::Picos now = monotonic_now();
     // A fixed-rate line carries its one rate, a pty the rate the other side
     // set. Elsewhere nothing tells: a modem waiting for the attention
@@ -256,7 +256,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     const line::Picos wait = std::min(next > now ? next - now : 0, line::kPicosPerSecond);
     host::wait_readable({streaming ? -1 : wire.fd()}, wait);
   }
-  if (trace && wire.dropped()) trace->lost(wire.lost_reason(), monotonic_now());
+  if (trace && wire.lost()) trace->lost(wire.lost_reason(), monotonic_now());
   reporter.check(modem, true);
 }
 

@@ -118,7 +118,7 @@ int main(int argc, char **argv) {
   // A line whose kernel sends at the line rate is fed a byte at a time.
   if (real_line && !real_line->takes_bursts()) machine.set_real_clock_batch(0);
   if (real_line)
-    real_line->on_loss([&](const std::string &reason, line::Picos at) {
+    real_line->on_lost([&](const std::string &reason, line::Picos at) {
       report_lost_line(machine, settings.line, trace.get(), reason, at);
     });
 
