@@ -124,7 +124,7 @@ const Case kCases[] = {
 
 TEST_F(CommandLine, EachArgumentGivesItsResultAndSettings) {
   for (const Case &c : kCases) {
-    SetUp();
+    fwx_test::reset_core_state();  // each row from the program-start state
     std::string joined;
     for (const std::string &a : c.arguments) joined += a + " ";
     EXPECT_EQ(parse(c.arguments), c.result) << joined;
@@ -134,12 +134,12 @@ TEST_F(CommandLine, EachArgumentGivesItsResultAndSettings) {
 
 TEST_F(CommandLine, QuietAndSkipFlagsIgnoreWhatFollowsTheLetter) {
   for (const char *q : {"/q", "/Q", "/quiet"}) {
-    SetUp();
+    fwx_test::reset_core_state();
     EXPECT_EQ(parse({q}), CONTINUE) << q;
     EXPECT_EQ(RunFlags.verbose, 0) << q;
   }
   for (const char *p : {"/p", "/P", "/please"}) {
-    SetUp();
+    fwx_test::reset_core_state();
     EXPECT_EQ(parse({p}), CONTINUE) << p;
     EXPECT_EQ(RunFlags.skip_confirm, 1) << p;
   }
