@@ -1,5 +1,7 @@
 // One byte folded into a CRC-16/MCRF4XX accumulator (reflected polynomial
-// 0x8408): the one definition of the CRC that every walk of the image uses.
+// 0x8408): the one definition of the CRC that every walk of the image in
+// this program uses. The simulated modem computes its check with a table of
+// its own, on purpose: an independent second reckoning, not a copy.
 #ifndef FWX_IMAGES_CRC16_STEP_H
 #define FWX_IMAGES_CRC16_STEP_H
 

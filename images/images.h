@@ -14,6 +14,8 @@ const uint16_t ExpectedImageCrc = 0xEED1;
 // The accumulator that crc16_update folds bytes into, with crc16_step.
 const uint16_t CrcInitialValue = 0xFFFF;
 extern uint16_t CrcAccumulator;
+// Back to the values of program start, for a process that runs the core more than once.
+void reset_crc16_state(void);
 
 void crc16_update(uint8_t byte);
 uint16_t image_crc(void);

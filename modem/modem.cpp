@@ -106,12 +106,12 @@ void Modem::step() {
       command_bytes_ = 0;
       break;
     case ModemState::Erasing:
-      if (!settings().status2) {
+      if (!phase_scenario().status2) {
         state_ = idle_state();
         break;
       }
-      send(*settings().status2);
-      if (*settings().status2 == ModemEraseComplete)
+      send(*phase_scenario().status2);
+      if (*phase_scenario().status2 == ModemEraseComplete)
         start_stream();
       else
         state_ = idle_state();
@@ -181,18 +181,18 @@ void Modem::enter_download_mode(uint32_t rate) {
   hold_until_ = kNever;
   xoff_sent_ = false;
   chatter_next_ = kNever;
-  if (!settings().answer) {
+  if (!phase_scenario().answer) {
     state_ = idle_state();
     return;
   }
-  send(*settings().answer, line_rate_, now_ + kAnswerDelay);
+  send(*phase_scenario().answer, line_rate_, now_ + kAnswerDelay);
   state_ = ModemState::AwaitQuery;
 }
 
 // The echo goes out at 9600 bit/s once the downloader has switched to it,
 // the identification at the line rate after it.
 void Modem::start_probe() {
-  const PhaseScenario &s = settings();
+  const PhaseScenario &s = phase_scenario();
   state_ = ModemState::Probing;
   Picos echo_at = now_ + kEchoDelay;
   if (s.echo) send(*s.echo, kEchoRate, echo_at);
@@ -224,7 +224,7 @@ void Modem::accept_command() {
   phase_ = command_ == LoaderCommand ? Phase::Loader : Phase::Code;
   stats_[index(phase_)] = {};
   memory().erase();
-  send(settings().status1, line_rate_, now_ + kStatusDelay);
+  send(phase_scenario().status1, line_rate_, now_ + kStatusDelay);
   state_ = ModemState::Erasing;
   deadline_ = now_ + kEraseTime;
 }
@@ -234,22 +234,22 @@ void Modem::start_stream() {
   parser_ = {};
   // The programmer's pace, or the receive side's when that is slower.
   Picos per_byte = std::max(ReceiveBuffer::kFlashByteTime,
-                            static_cast<Picos>(settings().pace * static_cast<double>(byte_time(line_rate_))));
-  buffer_ = settings().flow ? ReceiveBuffer::bounded(per_byte) : ReceiveBuffer::unbounded();
+                            static_cast<Picos>(phase_scenario().pace * static_cast<double>(byte_time(line_rate_))));
+  buffer_ = phase_scenario().flow ? ReceiveBuffer::bounded(per_byte) : ReceiveBuffer::unbounded();
   crc_ = kCrcStart;
   xoff_sent_ = false;
   hold_until_ = kNever;
-  if (settings().error && settings().error->after == 0) {
-    send(settings().error->byte);
+  if (phase_scenario().error && phase_scenario().error->after == 0) {
+    send(phase_scenario().error->byte);
     leave_stream(idle_state());
     return;
   }
-  if (settings().xoff && settings().xoff->after == 0) hold_until_ = now_ + settings().xoff->ticks * kTick;
+  if (phase_scenario().xoff && phase_scenario().xoff->after == 0) hold_until_ = now_ + phase_scenario().xoff->ticks * kTick;
   update_flow();
 }
 
 void Modem::take_image_byte(uint8_t byte) {
-  const PhaseScenario &s = settings();
+  const PhaseScenario &s = phase_scenario();
   PhaseStats &stats = stats_[index(phase_)];
   if (stats.image_bytes++ == 0) stats.first_byte = now_;
   stats.last_byte = now_;
@@ -279,7 +279,7 @@ void Modem::take_image_byte(uint8_t byte) {
 
 void Modem::give_verdict() {
   uint8_t checked = crc_ == carried_crc(phase_) ? ModemDownloadOk : ModemBadCrc;
-  std::optional<uint8_t> verdict = settings().verdict.value_or(checked);
+  std::optional<uint8_t> verdict = phase_scenario().verdict.value_or(checked);
   stats_[index(phase_)].verdict = verdict;
   if (verdict) send(*verdict);
   if (verdict == ModemDownloadOk) {
@@ -301,8 +301,8 @@ void Modem::leave_stream(ModemState next) {
 void Modem::take_command_line_byte(uint8_t byte) {
   CommandInterpreter::Reply reply = interpreter_.take(byte);
   for (char c : reply.bytes) send(static_cast<uint8_t>(c));
-  if (reply.answered && settings().chatter_ticks > 0) {
-    chatter_until_ = now_ + settings().chatter_ticks * kTick;
+  if (reply.answered && phase_scenario().chatter_ticks > 0) {
+    chatter_until_ = now_ + phase_scenario().chatter_ticks * kTick;
     chatter_next_ = now_ + kChatterPeriod;
   }
 }
@@ -329,7 +329,7 @@ void Modem::cancel_unsent_output() {
 // drains to a quarter with no stop held.
 void Modem::update_flow() {
   if (state_ != ModemState::Receiving && state_ != ModemState::Verifying) return;
-  if (!settings().flow) return;
+  if (!phase_scenario().flow) return;
   bool held = hold_until_ != kNever;
   bool stop = held || buffer_.holds_at_least(xoff_sent_ ? ReceiveBuffer::kGoLevel + 1 : ReceiveBuffer::kStopLevel, now_);
   if (stop == xoff_sent_) return;

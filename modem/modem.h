@@ -73,7 +73,7 @@ class Modem final : public line::Peer {
   };
 
   static size_t index(Phase phase) { return phase == Phase::Loader ? 0 : 1; }
-  const PhaseScenario &settings() const { return scenario_[phase_]; }
+  const PhaseScenario &phase_scenario() const { return scenario_[phase_]; }
   LineNoise &noise() { return noise_[index(phase_)]; }
   MemoryImage &memory() { return phase_ == Phase::Loader ? ram_ : flash_; }
   ModemState idle_state() const { return firmware_ == Firmware::New ? ModemState::Interpreter : ModemState::Command; }

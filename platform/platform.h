@@ -92,10 +92,4 @@ inline uint8_t image_byte(ImageRef block, uint16_t offset) { return block[offset
 // reads its image in place leaves it to the core's byte-by-byte walk.
 uint16_t image_crc16(ImageRef block, uint16_t length, uint16_t crc);
 
-// Built for DOS itself, not a host test of the DOS image layout.
-#if defined(FWX_DOS) && !__STDC_HOSTED__
-#include "platform/dos/per_byte_calls.h"
-#define FWX_MACHINE_WALKS_IMAGE_CRC 1  // platform/dos/image_area.cpp
-#endif
-
 #endif

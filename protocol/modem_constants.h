@@ -1,5 +1,6 @@
 // Values this program and the modem's firmware must agree on. The simulated
-// modem includes this header too, and nothing else of the core: keep it a leaf.
+// modem includes this header too, and of the core only the image data
+// beside it: keep it a leaf.
 #ifndef FWX_PROTOCOL_MODEM_CONSTANTS_H
 #define FWX_PROTOCOL_MODEM_CONSTANTS_H
 

@@ -82,7 +82,7 @@ uint32_t StreamQueued;
 // One chunk byte by byte, with as few values as possible live in the loop:
 // 0 once all of it is queued, otherwise what ended the stream.
 [[gnu::noinline]] uint16_t send_chunk(ImageRef chunk, uint16_t length) {
-  if (length == 0) return 0;
+  if (length == 0) return 0;  // the do-while below would take it as 65536
   const ImageBytes bytes = image_bytes(chunk);
   uint16_t i = 0;
   do {
@@ -130,11 +130,14 @@ int16_t finish_transmission(ImageKind image, uint16_t streamed, const char *crc_
 
 }  // namespace
 
+void reset_transmission_state(void) { ProgressBar = {}; }
+
 uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8_t count,
                           bool progress) {
   // A block of the bar after every `interval` bytes (every byte for an
-  // interval of 0), counted down; a stream without a bar on the screen
-  // starts where 32 bits take more bytes than any stream holds.
+  // interval of 0), counted down. A stream without a bar on the screen
+  // starts the count at 0: its first step wraps to 2^32 - 1, more bytes than
+  // any stream holds, so the count never comes back to 0 to draw.
   const bool drawn = progress && RunFlags.verbose;
   const uint16_t interval = drawn ? progress_interval(lengths, count) : 0;
   ProgressBar.block_every = interval != 0 ? interval : 1;

@@ -7,9 +7,9 @@
 #include "platform/platform.h"
 
 // Streams count chunks in order, drawing progress blocks when progress is
-// set in a verbose run. Returns 0 when every byte was queued, 13 when a drain
-// wait timed out, 24 to 29 for a modem error code, 32 for any other byte
-// from the modem.
+// set in a verbose run. Returns 0 once every byte is on the line (the ring
+// and the UART empty), 13 when a drain wait timed out, 24 to 29 for a modem
+// error code, 32 for any other byte from the modem.
 uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8_t count,
                           bool progress);
 // transmit_loader and transmit_modem_code leave their outcome in run_status
@@ -18,5 +18,8 @@ uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8
 int16_t transmit_loader(void);
 int16_t wait_modem_reset(void);
 int16_t transmit_modem_code(void);
+
+// Back to the values of program start, for a process that runs the core more than once.
+void reset_transmission_state(void);
 
 #endif

@@ -89,7 +89,7 @@ StatusCode parse_address_option(const char *text) {
   }
   uint32_t value;
   if (read_hex(digits, &value)) PortSettings.base_address = uint16_t(value);
-  PortSettings.com_port = 5;
+  PortSettings.com_port = CUSTOM_COM_PORT;
   return all_hex ? CONTINUE : NOT_HEX;
 }
 
@@ -119,7 +119,7 @@ StatusCode parse_port_option(const char *text) {
 }
 
 StatusCode parse_irq_option(const char *text) {
-  PortSettings.com_port = 5;
+  PortSettings.com_port = CUSTOM_COM_PORT;
   if (text[1] != '=') return SYNTAX_I;
   switch (text[2]) {
     case '2':

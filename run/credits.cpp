@@ -1,7 +1,7 @@
 #include "platform/platform.h"
 #include "run/ascii.h"
 #include "run/command_line.h"
-#include "run/maker.h"
+#include "run/copyright.h"
 
 namespace {
 

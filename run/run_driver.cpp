@@ -10,7 +10,7 @@
 #include "protocol/waits.h"
 #include "run/ascii.h"
 #include "run/command_line.h"
-#include "run/maker.h"
+#include "run/copyright.h"
 #include "run/settings.h"
 #include "serial/tick_timers.h"
 #include "serial/uart.h"
@@ -66,7 +66,7 @@ void show_banner(void) {
 
 StatusCode confirm_settings(void) {
   out_format("\n\nCurrent Settings :\n\n");
-  if (PortSettings.com_port == 5) {
+  if (PortSettings.com_port == CUSTOM_COM_PORT) {
     out_format("  COM Port   : CUSTOM\n");
   } else {
     out_format("  COM Port   :%2d\n", int(PortSettings.com_port));

@@ -9,8 +9,11 @@
 
 #include <stdint.h>
 
+// The com_port of a port given by its address or IRQ rather than a number.
+enum { CUSTOM_COM_PORT = 5 };
+
 struct PortSettingsRecord {
-  uint8_t com_port;       // 1 to 4, or 5 for a custom port
+  uint8_t com_port;       // 1 to 4, or CUSTOM_COM_PORT
   uint8_t irq;            // 2, 3, 4, 5 or 7
   uint16_t base_address;  // UART's first register
   int16_t rate_hundreds;  // bit rate / 100
@@ -27,5 +30,8 @@ struct RunFlagsRecord {
 
 extern PortSettingsRecord PortSettings;
 extern RunFlagsRecord RunFlags;
+
+// Back to the values of program start, for a process that runs the core more than once.
+void reset_settings_state(void);
 
 #endif

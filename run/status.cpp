@@ -5,6 +5,8 @@
 
 StatusCode run_status = CONTINUE;
 
+void reset_status_state(void) { run_status = CONTINUE; }
+
 namespace {
 
 // A status byte from the modem is stored as a code unchanged: both ends must

@@ -43,6 +43,8 @@ enum StatusCode : int16_t {
 
 // The single status of the run; starts at CONTINUE.
 extern StatusCode run_status;
+// Back to the values of program start, for a process that runs the core more than once.
+void reset_status_state(void);
 
 // A status byte from the modem, read as signed 8 bits.
 inline StatusCode status_from_byte(uint8_t byte) { return StatusCode(int8_t(byte)); }

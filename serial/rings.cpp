@@ -11,6 +11,16 @@ volatile uint8_t tx_busy;
 volatile uint8_t xoff_received;
 volatile uint16_t rx_overruns;
 
+void reset_rings_state(void) {
+  TxRing.head = 0;
+  TxRing.tail = 0;
+  RxRing.head = 0;
+  RxRing.tail = 0;
+  tx_busy = 0;
+  xoff_received = 0;
+  rx_overruns = 0;
+}
+
 namespace {
 
 static_assert((TX_RING_SIZE & (TX_RING_SIZE - 1)) == 0, "ring sizes are powers of two");

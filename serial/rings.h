@@ -25,6 +25,8 @@ extern volatile uint8_t tx_busy;
 extern volatile uint8_t xoff_received;
 // Bytes received while RxRing was full and dropped; stops at 65535.
 extern volatile uint16_t rx_overruns;
+// Back to the values of program start, for a process that runs the core more than once.
+void reset_rings_state(void);
 
 enum { TX_BACKLOG = 10 };  // more than this many held bytes is backlog
 
@@ -44,7 +46,8 @@ void tx_send_at_tail(void);
   return static_cast<uint16_t>((head - tail) & (TX_RING_SIZE - 1));
 }
 
-// true: backlog (more than 10 bytes held)
+// true: backlog (more than 10 bytes held), or a full ring, which drops the
+// byte; the caller drains the ring either way.
 [[gnu::always_inline]] inline bool tx_enqueue(uint8_t byte) {
   uint16_t head = TxRing.head;
   uint16_t tail = TxRing.tail;

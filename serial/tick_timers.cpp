@@ -9,6 +9,13 @@ volatile uint16_t IdleTicks;
 
 FarAddress saved_keyboard_vector;
 
+void reset_tick_timers_state(void) {
+  TimeoutTicks = 0;
+  SettleTicks = 0;
+  IdleTicks = 0;
+  saved_keyboard_vector = {};
+}
+
 namespace {
 
 enum : uint8_t { KEYBOARD_VECTOR = 0x09, OUTPUT_BUFFER_FULL = 0x01 };

@@ -13,6 +13,9 @@ extern volatile uint16_t IdleTicks;
 
 extern FarAddress saved_keyboard_vector;
 
+// Back to the values of program start, for a process that runs the core more than once.
+void reset_tick_timers_state(void);
+
 void keyboard_lock(void);
 void keyboard_unlock(void);
 

@@ -27,6 +27,12 @@ uint8_t saved_irq_mask_bit;
 
 }  // namespace
 
+void reset_uart_state(void) {
+  saved_irq_vector = {};
+  saved_tick_vector = {};
+  saved_irq_mask_bit = 0;
+}
+
 void serial_open(void) {
   uint8_t vector = irq_vector();
   uint16_t base = PortSettings.base_address;

@@ -6,6 +6,8 @@
 
 extern FarAddress saved_irq_vector;
 extern FarAddress saved_tick_vector;
+// Back to the values of program start, for a process that runs the core more than once.
+void reset_uart_state(void);
 
 void serial_open(void);
 void serial_close(void);

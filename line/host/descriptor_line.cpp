@@ -4,28 +4,28 @@
 
 namespace host {
 
-DescriptorLine::DescriptorLine(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port)
+RealLine::RealLine(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port)
     : telnet_hint_(kind == WireKind::Tcp && !com_port), wire_(fd, kind, std::move(com_port)) {
   signal_input_on(fd);
 }
 
-void DescriptorLine::receive(uint8_t byte, uint32_t bit_rate, line::Picos at) {
+void RealLine::receive(uint8_t byte, uint32_t bit_rate, line::Picos at) {
   // What came while the machine was catching up on the clock (an XOFF) is
   // taken in before another byte leaves, so it stops the flow as soon.
   if (input_signalled()) pump(at);
   wire_.set_rate(bit_rate);
   wire_.send(byte, at);
-  notice_loss(at);
+  notice_lost(at);
 }
 
-void DescriptorLine::line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at) {
+void RealLine::line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at) {
   wire_.flush(at);
   wire_.set_rate(bit_rate);
   wire_.set_modem_lines(dtr, rts);
-  notice_loss(at);
+  notice_lost(at);
 }
 
-void DescriptorLine::advance(line::Picos now, line::LineSink &sink) {
+void RealLine::advance(line::Picos now, line::LineSink &sink) {
   wire_.flush(now);
   pump(now);
   uint8_t byte;
@@ -36,15 +36,15 @@ void DescriptorLine::advance(line::Picos now, line::LineSink &sink) {
   }
 }
 
-void DescriptorLine::pump(line::Picos now) {
+void RealLine::pump(line::Picos now) {
   wire_.pump(now, wire_.rate());
-  notice_loss(now);
+  notice_lost(now);
 }
 
-void DescriptorLine::notice_loss(line::Picos at) {
-  if (!wire_.dropped() || loss_told_) return;
-  loss_told_ = true;
-  if (on_loss_) on_loss_(wire_.lost_reason(), at);
+void RealLine::notice_lost(line::Picos at) {
+  if (!wire_.lost() || lost_told_) return;
+  lost_told_ = true;
+  if (on_lost_) on_lost_(wire_.lost_reason(), at);
 }
 
 }  // namespace host

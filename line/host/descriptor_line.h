@@ -14,9 +14,9 @@
 
 namespace host {
 
-class DescriptorLine : public line::Peer {
+class RealLine : public line::Peer {
  public:
-  DescriptorLine(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port = nullptr);
+  RealLine(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port = nullptr);
 
   void receive(uint8_t byte, uint32_t bit_rate, line::Picos at) override;
   void line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at) override;
@@ -34,16 +34,16 @@ class DescriptorLine : public line::Peer {
 
   // Called once, the moment the line ends for good (the far end closed, the
   // device went away), with the reason and the time.
-  using LossHandler = std::function<void(const std::string &reason, line::Picos at)>;
-  void on_loss(LossHandler handler) { on_loss_ = std::move(handler); }
+  using LostHandler = std::function<void(const std::string &reason, line::Picos at)>;
+  void on_lost(LostHandler handler) { on_lost_ = std::move(handler); }
 
  private:
-  void notice_loss(line::Picos at);
+  void notice_lost(line::Picos at);
 
   TelnetPeerHint telnet_hint_;
   Wire wire_;
-  LossHandler on_loss_;
-  bool loss_told_ = false;
+  LostHandler on_lost_;
+  bool lost_told_ = false;
 };
 
 }  // namespace host

@@ -156,7 +156,7 @@ void LineTrace::close(line::Picos at) {
   if (fd_ < 0) return;
   if (stopped_) text_.clear();
   end_burst();
-  // After a loss the clock may have gone on virtually: the line ended then.
+  // Once the line is lost the clock may have gone on virtually: the line ended then.
   append_time(text_, ended_ ? ended_at_ : at);
   text_ += " * close: " + std::to_string(to_modem_) + " bytes to the modem, " +
            std::to_string(from_modem_) + " from the modem\n";

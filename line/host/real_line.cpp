@@ -40,7 +40,7 @@ std::string url_scheme(const std::string &name) {
   return name.substr(0, end + 3);
 }
 
-std::unique_ptr<DescriptorLine> open_remote(const Remote &remote, const std::string &address,
+std::unique_ptr<RealLine> open_remote(const Remote &remote, const std::string &address,
                                             std::string &error) {
   HostPort where;
   if (!split_host_port(address, where)) {
@@ -49,18 +49,18 @@ std::unique_ptr<DescriptorLine> open_remote(const Remote &remote, const std::str
   }
   const int fd = tcp_connect(where, error);
   if (fd < 0) return nullptr;
-  if (!remote.com_port) return std::make_unique<DescriptorLine>(fd, WireKind::Tcp);
+  if (!remote.com_port) return std::make_unique<RealLine>(fd, WireKind::Tcp);
   auto port = std::make_unique<Rfc2217Port>(fd);
   if (!port->open(kNegotiationWaitMs, error)) {
     close(fd);
     return nullptr;
   }
-  return std::make_unique<DescriptorLine>(fd, WireKind::Tcp, std::move(port));
+  return std::make_unique<RealLine>(fd, WireKind::Tcp, std::move(port));
 }
 
 }  // namespace
 
-std::unique_ptr<DescriptorLine> open_real_line(const std::string &name, std::string &error) {
+std::unique_ptr<RealLine> open_real_line(const std::string &name, std::string &error) {
   const std::string scheme = url_scheme(name);
   for (const Remote &remote : kRemotes) {
     const std::string prefix = remote.prefix;
@@ -75,7 +75,7 @@ std::unique_ptr<DescriptorLine> open_real_line(const std::string &name, std::str
   }
   const int fd = serial_device_open(name, error);
   if (fd < 0) return nullptr;
-  return std::make_unique<DescriptorLine>(fd, WireKind::SerialDevice);
+  return std::make_unique<RealLine>(fd, WireKind::SerialDevice);
 }
 
 }  // namespace host

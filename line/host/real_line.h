@@ -13,7 +13,7 @@
 namespace host {
 
 // Null with the reason in `error` when the line cannot be opened.
-std::unique_ptr<DescriptorLine> open_real_line(const std::string &name, std::string &error);
+std::unique_ptr<RealLine> open_real_line(const std::string &name, std::string &error);
 
 }  // namespace host
 

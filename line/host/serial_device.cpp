@@ -160,12 +160,12 @@ uint32_t serial_device_rate(int fd) {
 }
 
 void serial_device_set_modem_lines(int fd, bool dtr, bool rts) {
-  int raise = 0, drop = 0;
-  (dtr ? raise : drop) |= TIOCM_DTR;
-  (rts ? raise : drop) |= TIOCM_RTS;
+  int raise = 0, lower = 0;
+  (dtr ? raise : lower) |= TIOCM_DTR;
+  (rts ? raise : lower) |= TIOCM_RTS;
   // A pty has no modem lines; the ioctls fail there and that is fine.
   if (raise) ioctl(fd, TIOCMBIS, &raise);
-  if (drop) ioctl(fd, TIOCMBIC, &drop);
+  if (lower) ioctl(fd, TIOCMBIC, &lower);
 }
 
 bool serial_device_is_pty(int fd) {

@@ -55,14 +55,14 @@ void Wire::write_out_queue(std::chrono::steady_clock::time_point deadline) {
                                         deadline - std::chrono::steady_clock::now())
                                         .count()));
   };
-  while (!dropped_ && !outgoing_.empty() && left_ms() > 0) {
+  while (!lost_ && !outgoing_.empty() && left_ms() > 0) {
     if (write_character(outgoing_.front()) == 1) {
       outgoing_.pop_front();
     } else if (errno == EAGAIN || errno == EINTR) {
       pollfd writable{fd_, POLLOUT, 0};
       poll(&writable, 1, left_ms());
     } else {
-      drop(failure(errno));
+      mark_lost(failure(errno));
     }
   }
 }
@@ -70,9 +70,9 @@ void Wire::write_out_queue(std::chrono::steady_clock::time_point deadline) {
 void Wire::finish() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   write_out_queue(deadline);
-  if (kind_ == WireKind::Tcp && !dropped_) {
+  if (kind_ == WireKind::Tcp && !lost_) {
     // Closed with unread input, a socket is reset and what the peer has not
-    // yet received is lost: wait for the acknowledgement, drop what came.
+    // yet received is lost: wait for the acknowledgement, discard what came.
     while (tcp_unacknowledged(fd_) > 0 && std::chrono::steady_clock::now() < deadline)
       poll(nullptr, 0, 1);
     uint8_t discarded[256];
@@ -84,10 +84,10 @@ void Wire::finish() {
 
 void Wire::set_rate(uint32_t bit_rate) {
   if (bit_rate == 0 || bit_rate == rate_) return;
-  if ((kind_ == WireKind::SerialDevice || com_port_) && !dropped_) {
+  if ((kind_ == WireKind::SerialDevice || com_port_) && !lost_) {
     // Bytes the UART shifted out at the old rate leave at that rate.
     write_out_queue(std::chrono::steady_clock::now() + std::chrono::seconds(1));
-    if (!dropped_) apply_rate(bit_rate);
+    if (!lost_) apply_rate(bit_rate);
   }
   rate_ = bit_rate;
 }
@@ -103,13 +103,13 @@ void Wire::apply_rate(uint32_t bit_rate) {
 }
 
 void Wire::set_modem_lines(bool dtr, bool rts) {
-  if (dropped_) return;
+  if (lost_) return;
   if (com_port_) com_port_->set_modem_lines(dtr, rts);
   if (kind_ == WireKind::SerialDevice) serial_device_set_modem_lines(fd_, dtr, rts);
 }
 
 void Wire::send(uint8_t byte, line::Picos now) {
-  if (dropped_) return;
+  if (lost_) return;
   // After a pause the byte is due at once; in a stream, a character after the last.
   if (outgoing_.empty()) next_write_ = std::max(next_write_, now);
   outgoing_.push_back(byte);
@@ -128,7 +128,7 @@ void Wire::flush(line::Picos now) {
   const line::Picos character = line::byte_time(rate_);
   // A full kernel delays the bytes but not their due times: a backlog that
   // formed while it was full goes at once when it has room again.
-  while (!outgoing_.empty() && !dropped_ && next_write_ <= now && retry_at_ <= now) {
+  while (!outgoing_.empty() && !lost_ && next_write_ <= now && retry_at_ <= now) {
     if (most_queued_ >= 0 && kernel_queued() > most_queued_) {
       retry_at_ = now + character / 4;
       return;
@@ -139,7 +139,7 @@ void Wire::flush(line::Picos now) {
         retry_at_ = now + character / 4;
         return;
       }
-      drop(failure(errno));
+      mark_lost(failure(errno));
       return;
     }
     outgoing_.pop_front();
@@ -149,7 +149,7 @@ void Wire::flush(line::Picos now) {
 }
 
 void Wire::pump(line::Picos now, uint32_t bit_rate) {
-  if (dropped_) return;
+  if (lost_) return;
   const line::Picos character = line::byte_time(bit_rate);
   uint8_t buffer[256];
   for (;;) {
@@ -157,11 +157,11 @@ void Wire::pump(line::Picos now, uint32_t bit_rate) {
     if (count == 0) {
       // A closed connection; a tty hung up (a pty without its other side, a
       // device unplugged).
-      drop(kind_ == WireKind::Tcp ? "connection closed by peer" : "hang-up");
+      mark_lost(kind_ == WireKind::Tcp ? "connection closed by peer" : "hang-up");
       return;
     }
     if (count < 0 && errno != EAGAIN && errno != EINTR) {
-      drop(failure(errno));
+      mark_lost(failure(errno));
       return;
     }
     if (count < 0) return;
@@ -169,7 +169,7 @@ void Wire::pump(line::Picos now, uint32_t bit_rate) {
         com_port_ ? com_port_->received(buffer, size_t(count))
                   : std::string_view(reinterpret_cast<const char *>(buffer), size_t(count));
     if (com_port_ && com_port_->failed()) {
-      drop("telnet protocol error");
+      mark_lost("telnet protocol error");
       return;
     }
     for (const char byte : data) {
@@ -189,7 +189,7 @@ bool Wire::take(line::Picos now, uint8_t &byte, line::Picos &at) {
 
 line::Picos Wire::next_event() const {
   line::Picos next = line::kNever;
-  if (!outgoing_.empty() && !dropped_) next = std::max(next_write_, retry_at_);
+  if (!outgoing_.empty() && !lost_) next = std::max(next_write_, retry_at_);
   if (!incoming_.empty()) next = std::min(next, incoming_.front().at);
   return next;
 }
@@ -201,8 +201,8 @@ std::string Wire::failure(int error) const {
   return std::strerror(error);
 }
 
-void Wire::drop(std::string reason) {
-  dropped_ = true;
+void Wire::mark_lost(std::string reason) {
+  lost_ = true;
   lost_reason_ = std::move(reason);
   outgoing_.clear();
 }

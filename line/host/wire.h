@@ -33,10 +33,10 @@ class Wire {
   Wire(const Wire &) = delete;
   Wire &operator=(const Wire &) = delete;
 
-  // The descriptor to wait on; -1 once the line has dropped.
-  int fd() const { return dropped_ ? -1 : fd_; }
-  bool dropped() const { return dropped_; }
-  // Why it dropped ("connection closed by peer", "hang-up", the system's
+  // The descriptor to wait on; -1 once the line is lost.
+  int fd() const { return lost_ ? -1 : fd_; }
+  bool lost() const { return lost_; }
+  // Why it was lost ("connection closed by peer", "hang-up", the system's
   // message for a failed read or write); empty while it holds.
   const std::string &lost_reason() const { return lost_reason_; }
 
@@ -75,7 +75,7 @@ class Wire {
   ssize_t write_character(uint8_t byte);
   void write_out_queue(std::chrono::steady_clock::time_point deadline);
   void apply_rate(uint32_t bit_rate);
-  void drop(std::string reason);
+  void mark_lost(std::string reason);
   std::string failure(int error) const;
   void close_line();
 
@@ -84,7 +84,7 @@ class Wire {
   std::unique_ptr<Rfc2217Port> com_port_;
   bool kernel_paces_;
   int most_queued_;  // bytes allowed in the kernel before the next waits; -1: not asked
-  bool dropped_ = false;
+  bool lost_ = false;
   std::string lost_reason_;
   uint32_t rate_ = 9600;
   std::deque<uint8_t> outgoing_;

@@ -33,9 +33,11 @@
 .endm
 
 # Calls the routine on the interrupt stack, back on the interrupted one
-# after. No interrupt routine touches FS or GS, and the program's own code
-# loads FS in the same asm statement that uses it: only code of DOS or the
-# BIOS might need them kept.
+# after. It expects what save_registers and the entry leave: AX the
+# program's segment (the new SS) and DX the interrupted SS; EBX then holds
+# the interrupted ESP. No interrupt routine touches FS or GS, and the
+# program's own code loads FS in the same asm statement that uses it: only
+# code of DOS or the BIOS might need them kept.
 .macro call_on_interrupt_stack routine
         pushw   %fs
         pushw   %gs

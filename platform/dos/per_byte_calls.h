@@ -1,11 +1,13 @@
 // The platform calls made for every image byte, inline on DOS: a call and
-// its return cost more than the port access or the far read itself.
+// its return cost more than the port access or the far read itself. The DOS
+// build puts this ahead of every C++ source it compiles.
 #ifndef FWX_PLATFORM_DOS_PER_BYTE_CALLS_H
 #define FWX_PLATFORM_DOS_PER_BYTE_CALLS_H
 
 #include <stdint.h>
 
 #include "platform/dos/segments.h"
+#include "platform/platform.h"
 
 inline uint8_t port_in(uint16_t port) {
   uint8_t value;

@@ -1,5 +1,6 @@
-// The one way this layer calls DOS and the BIOS: INT n with the general
-// registers in and out. DS and ES already hold the program's segment.
+// How this layer calls DOS and the BIOS: INT n with the general registers
+// in and out. DS and ES already hold the program's segment. The exit in
+// process.cpp issues its INT 21h itself, as it never returns.
 #ifndef FWX_PLATFORM_DOS_SOFTWARE_INTERRUPT_H
 #define FWX_PLATFORM_DOS_SOFTWARE_INTERRUPT_H
 

@@ -25,7 +25,7 @@ bool KeyInput::keyboard_locked() const {
   return entry.segment != bios.segment || entry.offset != bios.offset;
 }
 
-int KeyInput::fd() {
+int KeyInput::prepare_wait() {
   const bool locked = keyboard_locked();
   const Keys wanted = locked ? Keys::Held : Keys::Raw;
   if (keys_ != wanted) {

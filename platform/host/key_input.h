@@ -12,10 +12,11 @@ class KeyInput {
  public:
   explicit KeyInput(pc::Machine &machine);
 
-  // The descriptor to wait on: -1 while the keyboard is locked, so that what
-  // is typed meanwhile stays for the shell, and once no key can come any more.
-  // Sets the terminal's keys for what the program can use now.
-  int fd();
+  // Sets the terminal's keys, and whether SIGINT is held back, for what the
+  // program can use now; then gives the descriptor to wait on: -1 while the
+  // keyboard is locked, so that what is typed meanwhile stays for the shell,
+  // and once no key can come any more.
+  int prepare_wait();
   // Types what has arrived into the machine's keyboard.
   void read_keys();
 

@@ -220,7 +220,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
   PhaseReporter reporter;
   bool came = false;
   line::Picos last_heard = 0;
-  while (!wire.dropped()) {
+  while (!wire.lost()) {
     const line::Picos now = monotonic_now();
     if (kind == host::WireKind::SerialDevice && came && line.next_event() == line::kNever &&
         now - last_heard >= kDeviceQuiet)
@@ -274,7 +274,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     const line::Picos wait = std::min(next > now ? next - now : 0, line::kPicosPerSecond);
     host::wait_readable({streaming ? -1 : wire.fd()}, wait);
   }
-  if (trace && wire.dropped()) trace->lost(wire.lost_reason(), monotonic_now());
+  if (trace && wire.lost()) trace->lost(wire.lost_reason(), monotonic_now());
   reporter.check(modem, true);
 }
 

@@ -47,10 +47,11 @@ void show_console_on_terminal(pc::Machine &machine,
 // The emulated PC's idle hook: sleeps until a key or a line byte arrives or
 // the time is up, and feeds in what came. `line` is null on the simulated
 // modem, which needs no waiting on.
-void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::DescriptorLine *line,
+void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::RealLine *line,
                     line::Picos max_wait) {
   const int line_fd = line ? line->fd() : -1;
-  const unsigned ready = host::wait_readable({keys.fd(), line_fd}, max_wait);
+  // Bit 0 for the keys, bit 1 for the line, as listed.
+  const unsigned ready = host::wait_readable({keys.prepare_wait(), line_fd}, max_wait);
   if (ready & 1) keys.read_keys();
   if (ready & 2) line->pump(machine.input_time());
 }
@@ -104,7 +105,7 @@ int main(int argc, char **argv) {
   }
 
   // Opened before anything runs, so a wrong line costs nothing.
-  std::unique_ptr<host::DescriptorLine> real_line;
+  std::unique_ptr<host::RealLine> real_line;
   if (!settings.simulated_line()) {
     real_line = host::open_real_line(settings.line, error);
     if (!real_line) {
@@ -131,7 +132,7 @@ int main(int argc, char **argv) {
   // A line whose kernel sends at the line rate is fed a byte at a time.
   if (real_line && !real_line->takes_bursts()) machine.set_real_clock_batch(0);
   if (real_line)
-    real_line->on_loss([&](const std::string &reason, line::Picos at) {
+    real_line->on_lost([&](const std::string &reason, line::Picos at) {
       report_lost_line(machine, settings.line, trace.get(), reason, at);
       run_report.line_lost(reason);
     });

@@ -79,7 +79,7 @@ RunReport::RunReport(std::unique_ptr<ReportFile> file, std::string line)
       started_(std::chrono::system_clock::now()),
       started_clock_(std::chrono::steady_clock::now()) {}
 
-void RunReport::watch(const pc::Machine &machine, const DescriptorLine *real_line,
+void RunReport::watch(const pc::Machine &machine, const RealLine *real_line,
                       const modem::Modem *simulated_modem) {
   machine_ = &machine;
   real_line_ = real_line;

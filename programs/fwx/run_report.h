@@ -25,7 +25,7 @@ class RunReport {
 
   // What hangs on the line, once it does; `machine` gives the interrupt
   // state at boot now and at the end.
-  void watch(const pc::Machine &machine, const DescriptorLine *real_line,
+  void watch(const pc::Machine &machine, const RealLine *real_line,
              const modem::Modem *simulated_modem);
 
   // The line ended in mid-run; that was told already, and is the reason.
@@ -43,7 +43,7 @@ class RunReport {
   std::chrono::system_clock::time_point started_;
   std::chrono::steady_clock::time_point started_clock_;
   const pc::Machine *machine_ = nullptr;
-  const DescriptorLine *real_line_ = nullptr;
+  const RealLine *real_line_ = nullptr;
   const modem::Modem *simulated_modem_ = nullptr;
   JsonObject boot_interrupts_;
   std::string lost_reason_;

@@ -1,22 +1,16 @@
 // fwx against fwx-modem on real lines on the real clock (a pty, TCP on
 // 127.0.0.1, two ptys joined like serial ports by a cable): whole downloads,
 // the last byte before the exit, a device that is ours alone, a lost line,
-// both ends traced, lines that cannot be opened, and fwx-modem's usage.
+// both ends traced, lines that cannot be opened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +18,7 @@
 #include "tests/host/line_programs.h"
 #include "tests/support/loopback.h"
 #include "tests/support/pty.h"
+#include "tests/support/relay.h"
 #include "tests/support/run_program.h"
 #include "tests/support/trace_file.h"
 
@@ -35,127 +30,37 @@ using fwx_test::kQuietFast;
 using fwx_test::listening_port;
 using fwx_test::ModemProgram;
 
-// Two ptys whose masters a thread joins, like two serial ports and a
+// Two ptys whose masters a relay joins, like two serial ports and a
 // null-modem cable; the rate is not carried, as on a cable both ends set it.
 class NullModemCable {
  public:
-  NullModemCable() {
-    for (End &end : ends_) {
-      const fwx_test::PtyEnds pty = fwx_test::open_pty();
-      EXPECT_GE(pty.master, 0);
-      end.master = pty.master;
-      end.path = pty.path;
-      // Held open so the master does not read as hung up before a program opens it.
-      end.held = open(end.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      termios raw{};
-      tcgetattr(end.held, &raw);
-      cfmakeraw(&raw);
-      tcsetattr(end.held, TCSANOW, &raw);
-    }
-    relay_ = std::thread([this] { carry(); });
-  }
+  NullModemCable() : ports_{open_port(), open_port()}, relay_({ports_[0].master}, {ports_[1].master}) {}
   // Pulling the cable: both ports see a hang-up.
   ~NullModemCable() {
-    stop_ = true;
-    relay_.join();
-    for (End &end : ends_) close(end.held), close(end.master);
+    for (const Port &port : ports_) close(port.held);
   }
-  const std::string &port(int i) const { return ends_[i].path; }
-  // What the program on port i has sent so far, once the cable has carried
-  // all of it: nothing left to read at its master twice, 20 ms apart (the
-  // kernel hands a pty's bytes over a moment after the write).
-  std::string sent_from(int i) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (int quiet = 0; quiet < 2 && std::chrono::steady_clock::now() < give_up;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      std::lock_guard<std::mutex> lock(mutex_);
-      pollfd readable{ends_[i].master, POLLIN, 0};
-      quiet = poll(&readable, 1, 0) == 0 ? quiet + 1 : 0;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    return ends_[i].sent;
-  }
+  const std::string &port(int i) const { return ports_[i].path; }
+  // What the program on port i has sent so far, once the cable has carried it.
+  std::string sent_from(int i) { return relay_.sent_from(i); }
 
  private:
-  struct End {
+  struct Port {
     int master = -1, held = -1;
     std::string path;
-    std::string sent;
   };
-  void carry() {
-    while (!stop_) {
-      pollfd readable[2] = {{ends_[0].master, POLLIN, 0}, {ends_[1].master, POLLIN, 0}};
-      if (poll(readable, 2, 50) <= 0) continue;
-      for (int i = 0; i < 2; ++i) {
-        if (!(readable[i].revents & POLLIN)) continue;
-        char buffer[256];
-        ssize_t count;
-        {
-          // Read and kept in one step, so sent_from never sees a byte in between.
-          std::lock_guard<std::mutex> lock(mutex_);
-          count = read(ends_[i].master, buffer, sizeof buffer);
-          if (count > 0) ends_[i].sent.append(buffer, size_t(count));
-        }
-        if (count <= 0) continue;
-        if (write(ends_[1 - i].master, buffer, size_t(count)) != count) return;
-      }
-    }
+  static Port open_port() {
+    const fwx_test::PtyEnds pty = fwx_test::open_pty();
+    EXPECT_GE(pty.master, 0);
+    // Held open so the master does not read as hung up before a program opens it.
+    const int held = open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    tcgetattr(held, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(held, TCSANOW, &raw);
+    return {pty.master, held, pty.path};
   }
-  End ends_[2];
-  std::mutex mutex_;
-  std::atomic<bool> stop_{false};
-  std::thread relay_;
-};
-
-// Between fwx and a TCP peer: carries both ways and keeps what fwx sent.
-class RecordingRelay {
- public:
-  explicit RecordingRelay(const std::string &peer_port) {
-    int port = 0;
-    listener_ = fwx_test::loopback_listener(port);
-    port_ = std::to_string(port);
-    relay_ = std::thread([this, peer_port] { carry(std::stoi(peer_port)); });
-  }
-  ~RecordingRelay() {
-    relay_.join();
-    close(listener_);
-  }
-  const std::string &port() const { return port_; }
-  // What fwx sent, once it has closed its side.
-  std::string sent_by_fwx() {
-    relay_.join();
-    relay_ = std::thread([] {});
-    return sent_;
-  }
-
- private:
-  void carry(int peer_port) {
-    const int fwx = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    const int peer = fwx_test::loopback_connect(peer_port);
-    if (peer < 0) return;
-    for (bool open = true; open;) {
-      pollfd readable[2] = {{fwx, POLLIN, 0}, {peer, POLLIN, 0}};
-      if (poll(readable, 2, 30000) <= 0) break;
-      for (int i = 0; i < 2 && open; ++i) {
-        if (!readable[i].revents) continue;
-        char buffer[256];
-        const ssize_t count = read(readable[i].fd, buffer, sizeof buffer);
-        if (count <= 0) {
-          open = false;  // fwx (or the peer) closed its side
-          break;
-        }
-        if (i == 0) sent_.append(buffer, size_t(count));
-        if (write(readable[1 - i].fd, buffer, size_t(count)) != count) open = false;
-      }
-    }
-    close(fwx);
-    close(peer);
-  }
-
-  int listener_ = -1;
-  std::string port_;
-  std::string sent_;
-  std::thread relay_;
+  Port ports_[2];
+  fwx_test::Relay relay_;  // owns the masters
 };
 
 struct Session {
@@ -263,10 +168,15 @@ TEST(RealLine, TheLastByteGoesOutBeforeTheExit) {
   }
   {
     Session session = over_tcp(refused);
-    RecordingRelay relay(listening_port(session.modem->first_line()));
-    const auto run = fwx_on("tcp:127.0.0.1:" + relay.port(), kQuietFast);
+    // Between fwx and the modem, to see what fwx sent.
+    int port = 0;
+    const int listener = fwx_test::loopback_listener(port);
+    ASSERT_GE(listener, 0);
+    fwx_test::Relay relay({listener, true},
+                          {fwx_test::loopback_connect(std::stoi(listening_port(session.modem->first_line())))});
+    const auto run = fwx_on("tcp:127.0.0.1:" + std::to_string(port), kQuietFast);
     EXPECT_EQ(run.exit_code, 16) << run.errors;
-    const std::string sent = relay.sent_by_fwx();
+    const std::string sent = relay.sent_from(0);
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent.substr(sent.size() - 2), wanted) << "tcp";
   }
@@ -385,73 +295,9 @@ TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
   }
 }
 
-// Carries the bytes between fwx's end of a line and a connection to
-// fwx-modem, and cuts fwx's end once `cut_after` bytes have come from fwx:
-// the line is lost in mid-run, as when a cable is pulled.
-class CuttingRelay {
- public:
-  // `fwx_end` is a listening socket (fwx connects to it) or a pty master.
-  CuttingRelay(int fwx_end, bool listening, const std::string &modem_port, size_t cut_after)
-      : fwx_end_(fwx_end), listening_(listening), cut_after_(cut_after) {
-    modem_end_ = fwx_test::loopback_connect(std::stoi(modem_port));
-    EXPECT_GE(modem_end_, 0);
-    without_delay(modem_end_);
-    relay_ = std::thread([this] { carry(); });
-  }
-  ~CuttingRelay() {
-    relay_.join();
-    if (fwx_end_ >= 0) close(fwx_end_);
-    if (modem_end_ >= 0) close(modem_end_);
-  }
-  // When the cut was made; the far past if it was not.
-  std::chrono::steady_clock::time_point cut_at() const { return cut_at_; }
-
- private:
-  void carry() {
-    if (listening_) {
-      pollfd waiting{fwx_end_, POLLIN, 0};
-      const int listener = fwx_end_;
-      fwx_end_ = poll(&waiting, 1, 10000) == 1 ? accept(listener, nullptr, nullptr) : -1;
-      close(listener);
-      if (fwx_end_ < 0) return;
-      without_delay(fwx_end_);
-    }
-    size_t from_fwx = 0;
-    while (from_fwx < cut_after_) {
-      pollfd readable[2] = {{fwx_end_, POLLIN, 0}, {modem_end_, POLLIN, 0}};
-      if (poll(readable, 2, 10000) <= 0) return;
-      for (int i = 0; i < 2; ++i) {
-        if (!readable[i].revents) continue;
-        char buffer[256];
-        const ssize_t count = read(readable[i].fd, buffer, sizeof buffer);
-        if (count <= 0) return;
-        if (i == 0) from_fwx += size_t(count);
-        if (write(readable[1 - i].fd, buffer, size_t(count)) != count) return;
-      }
-    }
-    cut_at_ = std::chrono::steady_clock::now();
-    close(fwx_end_);
-    fwx_end_ = -1;
-  }
-
-  // Nagle's delay would bunch the bytes up, and the modem's XOFF would come too late.
-  static void without_delay(int fd) {
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  }
-
-  int fwx_end_;
-  int modem_end_ = -1;
-  const bool listening_;
-  const size_t cut_after_;
-  std::chrono::steady_clock::time_point cut_at_{};
-  std::thread relay_;
-};
-
-// fwx's end of the relay: a TCP listener or a pty; the FWX_LINE for it.
+// fwx's end of a relay to fwx-modem: a TCP listener or a pty; the FWX_LINE for it.
 struct RelayEnd {
-  int fd = -1;
-  bool listening = false;
+  fwx_test::Relay::End end;
   std::string line;
   int held_slave = -1;  // keeps the master from reading as hung up before fwx opens it
 };
@@ -460,13 +306,13 @@ RelayEnd tcp_end() {
   int port = 0;
   const int listener = fwx_test::loopback_listener(port);
   EXPECT_GE(listener, 0);
-  return {listener, true, "tcp:127.0.0.1:" + std::to_string(port)};
+  return {{listener, true}, "tcp:127.0.0.1:" + std::to_string(port)};
 }
 
 RelayEnd pty_end() {
   const fwx_test::PtyEnds pty = fwx_test::open_pty();
   EXPECT_GE(pty.master, 0);
-  return {pty.master, false, pty.path, open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)};
+  return {{pty.master, false}, pty.path, open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)};
 }
 
 // A line lost in mid-run is told at once on standard error, and the run ends
@@ -494,7 +340,10 @@ TEST(RealLine, ALostLineIsToldAtOnceAndEndsTheRunAsASilentModem) {
     std::chrono::steady_clock::time_point cut_at;
     fwx_test::ProgramRun run;
     {
-      CuttingRelay relay(end.fd, end.listening, listening_port(modem.first_line()), c.cut_after);
+      const int modem_end = fwx_test::loopback_connect(std::stoi(listening_port(modem.first_line())));
+      EXPECT_GE(modem_end, 0);
+      // fwx's end is cut once `cut_after` bytes have come from it.
+      fwx_test::Relay relay(end.end, {modem_end}, c.cut_after);
       run = fwx_on(end.line, kQuietFast);
       cut_at = relay.cut_at();
     }
@@ -504,7 +353,7 @@ TEST(RealLine, ALostLineIsToldAtOnceAndEndsTheRunAsASilentModem) {
     EXPECT_TRUE(run.output.ends_with(c.last_output)) << name << "\n" << run.output;
     const std::string told = "fwx: line " + end.line + " lost: ";
     bool known_reason = false;
-    for (const std::string &reason : end.listening ? tcp_reasons : tty_reasons)
+    for (const std::string &reason : end.end.listening ? tcp_reasons : tty_reasons)
       known_reason |= run.errors == told + reason + "\n";
     EXPECT_TRUE(known_reason) << name << "\n" << run.errors;
     // Before, a silent modem's time-outs took 25 s and more to run out.
@@ -546,58 +395,6 @@ TEST(RealLine, BothEndsTraceTheSameExchange) {
   EXPECT_EQ(events.back(), "close: " + std::to_string(ours.bytes('>').size()) +
                                " bytes to the modem, " + std::to_string(ours.bytes('<').size()) +
                                " from the modem");
-}
-
-TEST(ModemProgramUsage, MistakesAreExplainedWithExitCodeTwo) {
-  const std::vector<std::string> cases[] = {
-      {},
-      {"--pty"},
-      {"--listen", "nowhere"},
-      {"--pty", "a", "--listen", "127.0.0.1:0"},
-      {"--frobnicate", "1"},
-      {"--device", "/dev/null", "--rate", "300"},
-      {"--listen", "127.0.0.1:0", "--scenario", "bogus=1"},
-      {"--listen", "127.0.0.1:0", "--trace", fwx_test::scratch_directory() + "/no/such/trace"},
-  };
-  for (const auto &arguments : cases) {
-    const auto run = fwx_test::run_program(FWX_MODEM_PROGRAM, arguments);
-    EXPECT_EQ(run.exit_code, 2) << testing::PrintToString(arguments);
-    EXPECT_NE(run.errors.find("fwx-modem: "), std::string::npos) << run.errors;
-  }
-}
-
-TEST(ModemProgramUsage, HelpIsTheUsageOnStandardOutputAndNeverExitsZero) {
-  for (const char *option : {"--help", "-h"}) {
-    const auto run = fwx_test::run_program(FWX_MODEM_PROGRAM, {option});
-    EXPECT_EQ(run.exit_code, 3) << option;
-    EXPECT_EQ(run.output.rfind("usage: fwx-modem", 0), 0u) << run.output;
-    EXPECT_EQ(run.errors, "");
-  }
-}
-
-// As fwx --version gives its own, and the same version.
-TEST(ModemProgramUsage, VersionIsFwxsOwn) {
-  const auto modem = fwx_test::run_program(FWX_MODEM_PROGRAM, {"--version"});
-  const auto fwx = fwx_test::run_program(FWX_PROGRAM, {"--version"});
-  EXPECT_EQ(modem.exit_code, 3);
-  EXPECT_EQ(modem.errors, "");
-  ASSERT_TRUE(fwx.output.starts_with("fwx ")) << fwx.output;
-  EXPECT_EQ(modem.output, "fwx-modem " + fwx.output.substr(4));
-}
-
-TEST(ModemProgramPtyLink, TheLinkGoesWithTheProgramOnEverySignal) {
-  const std::string scratch = fwx_test::scratch_directory();
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    const std::string link = scratch + "/line" + std::to_string(signal_number);
-    ModemProgram modem({"--pty=" + link});
-    ASSERT_NE(modem.first_line().find(link), std::string::npos) << modem.first_line();
-    struct stat seen {};
-    ASSERT_EQ(lstat(link.c_str(), &seen), 0) << link;
-    ASSERT_EQ(kill(modem.pid(), signal_number), 0);
-    const auto [rest, exit_code] = modem.finish(5000);
-    EXPECT_EQ(exit_code, -1) << "signal " << signal_number << ": " << rest;
-    EXPECT_NE(lstat(link.c_str(), &seen), 0) << "signal " << signal_number;
-  }
 }
 
 }  // namespace

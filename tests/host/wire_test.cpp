@@ -120,7 +120,7 @@ TEST_F(WireQueue, ADeviceGoneDuringARateChangeDropsTheLine) {
   close(ends_.far);
   ends_.far = -1;
   wire_.set_rate(9600);
-  EXPECT_TRUE(wire_.dropped());
+  EXPECT_TRUE(wire_.lost());
   EXPECT_EQ(wire_.next_event(), line::kNever);
   wire_.send('A', start_);
   EXPECT_EQ(wire_.next_event(), line::kNever);
@@ -149,7 +149,7 @@ TEST_F(WireTest, AClosedFarEndDropsTheLineLikeASilentModem) {
   close(far_);
   far_ = -1;
   wire_->pump(start_, 9600);
-  EXPECT_TRUE(wire_->dropped());
+  EXPECT_TRUE(wire_->lost());
   EXPECT_EQ(wire_->fd(), -1);
   // What was still to send is gone; nothing more is due.
   EXPECT_EQ(wire_->next_event(), line::kNever);

@@ -7,6 +7,7 @@
 
 #include "protocol/config_file.h"
 #include "tests/protocol/protocol_fixture.h"
+#include "tests/support/case_name.h"
 #include "tests/support/run_program.h"
 
 namespace fwx_test {
@@ -25,7 +26,6 @@ class ConfigFile : public ProtocolTest {
     ProtocolTest::SetUp();
     RunFlags.honour_xon_xoff = 1;
     run_status = DOWNLOAD_OK;
-    leave_directory();
     directory_ = scratch_directory();
     std::filesystem::current_path(directory_);
   }
@@ -65,32 +65,43 @@ TEST_F(ConfigFile, WithoutTheFileNothingHappens) {
   EXPECT_TRUE(modem_.received().empty());
 }
 
-TEST_F(ConfigFile, EachPieceGoesOutEndedByOneCarriageReturn) {
-  const std::string x79(79, 'x'), y100(100, 'y');
-  const std::pair<std::string, std::string> rows[] = {
-      {"", ""},
-      {"ATZ\n", "ATZ\r"},
-      {"ATZ", "ATZ\r"},
-      {"ATZ\nATI", "ATZ\rATI\r"},
-      {"\n", "\r"},
-      {"AT\r\nATI\r\n", "AT\rATI\r"},
-      {x79.substr(0, 78) + "\n", x79.substr(0, 78) + "\r"},
-      {x79 + "\n", x79 + "\r\r"},
-      {y100 + "\n", y100.substr(0, 79) + "\r" + y100.substr(79) + "\r"},
-      {"ATZ\n\x1A" "ATI\n", "ATZ\r"},
-  };
-  for (const auto &[content, sent] : rows) {
-    SetUp();
-    write_file(content);
+struct PieceRow {
+  const char *name;
+  std::string content;
+  std::string sent;
+};
 
-    EXPECT_EQ(run(), kMessages) << content;
+const std::string x79(79, 'x'), y100(100, 'y');
+const PieceRow kPieceRows[] = {
+    {"empty file", "", ""},
+    {"one line", "ATZ\n", "ATZ\r"},
+    {"no newline at the end", "ATZ", "ATZ\r"},
+    {"second line without a newline", "ATZ\nATI", "ATZ\rATI\r"},
+    {"empty line", "\n", "\r"},
+    {"CR LF line ends", "AT\r\nATI\r\n", "AT\rATI\r"},
+    {"78 characters", x79.substr(0, 78) + "\n", x79.substr(0, 78) + "\r"},
+    {"79 characters", x79 + "\n", x79 + "\r\r"},
+    {"100 characters", y100 + "\n", y100.substr(0, 79) + "\r" + y100.substr(79) + "\r"},
+    {"end-of-file mark", "ATZ\n\x1A" "ATI\n", "ATZ\r"},
+};
 
-    run_bytes(12);
-    EXPECT_EQ(received_from(0), bytes_of(sent)) << content;
-    EXPECT_GE(took_, 72u) << content;
-    TearDown();
-  }
+// Each case of a table on the fixture above.
+template <class Row>
+class ConfigFileRow : public ConfigFile, public testing::WithParamInterface<Row> {};
+
+using ConfigFilePiece = ConfigFileRow<PieceRow>;
+
+TEST_P(ConfigFilePiece, GoesOutEndedByOneCarriageReturn) {
+  write_file(GetParam().content);
+
+  EXPECT_EQ(run(), kMessages);
+
+  run_bytes(12);
+  EXPECT_EQ(received_from(0), bytes_of(GetParam().sent));
+  EXPECT_GE(took_, 72u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConfigFilePiece, testing::ValuesIn(kPieceRows), RowName());
 
 TEST_F(ConfigFile, QuietRunShowsEarlyBytesAndEveryReply) {
   RunFlags.verbose = 0;
@@ -118,21 +129,22 @@ const GapRow kGapRows[] = {
      {{{'O'}, kConfiguredRate, 5 * kTickTime}, {{'K'}, kConfiguredRate, 20 * kTickTime}}, 5 + 18},
 };
 
-TEST_F(ConfigFile, ReplyEndsAfterItsQuietGap) {
-  for (const GapRow &row : kGapRows) {
-    SetUp();
-    write_file("A\nB\n");
-    modem_.after({'A', '\r'}, row.reply);
+using ConfigFileReply = ConfigFileRow<GapRow>;
 
-    const std::string printed = run();
+TEST_P(ConfigFileReply, EndsAfterItsQuietGap) {
+  const GapRow &row = GetParam();
+  write_file("A\nB\n");
+  modem_.after({'A', '\r'}, row.reply);
 
-    ASSERT_EQ(modem_.received().size(), 4u) << row.name;
-    const int64_t distance = int64_t(tick_of_byte(3)) - int64_t(tick_of_byte(2));
-    EXPECT_NEAR(distance, int64_t(row.second_piece_after), 1) << row.name;
-    EXPECT_EQ(printed, kMessages + (row.reply.empty() ? "" : "OK")) << row.name;  // late bytes show with B
-    TearDown();
-  }
+  const std::string printed = run();
+
+  ASSERT_EQ(modem_.received().size(), 4u);
+  const int64_t distance = int64_t(tick_of_byte(3)) - int64_t(tick_of_byte(2));
+  EXPECT_NEAR(distance, int64_t(row.second_piece_after), 1);
+  EXPECT_EQ(printed, kMessages + (row.reply.empty() ? "" : "OK"));  // late bytes show with B
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConfigFileReply, testing::ValuesIn(kGapRows), RowName());
 
 TEST_F(ConfigFile, TransmitStallEndsTheFileSilently) {
   write_file(std::string(30, 'S') + "\nATI\n");

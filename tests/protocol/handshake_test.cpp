@@ -5,6 +5,7 @@
 
 #include "protocol/handshake.h"
 #include "tests/protocol/protocol_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace fwx_test {
 namespace {
@@ -65,30 +66,31 @@ const HandshakeRow kHandshakeRows[] = {
 
 using Handshake = ProtocolTest;
 
-TEST_F(Handshake, EachReplyGivesItsResultBytesAndDuration) {
-  for (const HandshakeRow &row : kHandshakeRows) {
-    SetUp();
-    Identity modem = row.modem;
-    modem.status = {};
-    script_handshake(modem_, modem, uint8_t(row.cmd));
-    const uint64_t start = ticks();
+class HandshakeReply : public ProtocolTest, public testing::WithParamInterface<HandshakeRow> {};
 
-    EXPECT_EQ(handshake(row.cmd, row.sel), row.result) << row.name;
+TEST_P(HandshakeReply, GivesItsResultBytesAndDuration) {
+  const HandshakeRow &row = GetParam();
+  Identity modem = row.modem;
+  modem.status = {};
+  script_handshake(modem_, modem, uint8_t(row.cmd));
+  const uint64_t start = ticks();
 
-    const uint64_t took = ticks() - start;
-    if (row.ticks == kShort) {
-      EXPECT_LT(took, 10u) << row.name;
-    } else {
-      EXPECT_EQ(took, row.ticks) << row.name;
-    }
-    run_bytes(10);  // the last queued bytes reach the modem
-    Bytes sent = attention();
-    sent.insert(sent.end(), row.sent_after_attention.begin(), row.sent_after_attention.end());
-    EXPECT_EQ(received_from(0), sent) << row.name;
-    EXPECT_EQ(PortSettings.divisor, 2) << row.name;
-    TearDown();
+  EXPECT_EQ(handshake(row.cmd, row.sel), row.result);
+
+  const uint64_t took = ticks() - start;
+  if (row.ticks == kShort) {
+    EXPECT_LT(took, 10u);
+  } else {
+    EXPECT_EQ(took, row.ticks);
   }
+  run_bytes(10);  // the last queued bytes reach the modem
+  Bytes sent = attention();
+  sent.insert(sent.end(), row.sent_after_attention.begin(), row.sent_after_attention.end());
+  EXPECT_EQ(received_from(0), sent);
+  EXPECT_EQ(PortSettings.divisor, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HandshakeReply, testing::ValuesIn(kHandshakeRows), RowName());
 
 TEST_F(Handshake, ProbeRunsAt19200And9600ThenTheConfiguredRate) {
   script_handshake(modem_, {});
@@ -183,28 +185,27 @@ const FindRow kFindRows[] = {
     {"silent after the first status byte", {.status = {21}}, 1, 0, NOT_RESPONDING, ERASING_FLASH, 546},
 };
 
-using FindModem = ProtocolTest;
+class FindModem : public ProtocolTest, public testing::WithParamInterface<FindRow> {};
 
-TEST_F(FindModem, StatusBytesDecideThePhase) {
-  for (const FindRow &row : kFindRows) {
-    SetUp();
-    const std::string shown = row.shown ? message_of(*row.shown) : "";
-    RunFlags.verbose = row.verbose;
-    script_handshake(modem_, row.modem);
-    const uint64_t start = ticks();
-    testing::internal::CaptureStdout();
+TEST_P(FindModem, StatusBytesDecideThePhase) {
+  const FindRow &row = GetParam();
+  const std::string shown = row.shown ? message_of(*row.shown) : "";
+  RunFlags.verbose = row.verbose;
+  script_handshake(modem_, row.modem);
+  const uint64_t start = ticks();
+  testing::internal::CaptureStdout();
 
-    const int16_t result = find_modem(LoaderCommand, 1);
+  const int16_t result = find_modem(LoaderCommand, 1);
 
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result, row.result) << row.name;
-    EXPECT_EQ(run_status, row.status) << row.name;
-    EXPECT_EQ(printed, "  Looking for modem...\n" + shown) << row.name;
-    EXPECT_GE(ticks() - start, row.min_ticks) << row.name;
-    EXPECT_LT(ticks() - start, row.min_ticks + 10) << row.name;
-    TearDown();
-  }
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result, row.result);
+  EXPECT_EQ(run_status, row.status);
+  EXPECT_EQ(printed, "  Looking for modem...\n" + shown);
+  EXPECT_GE(ticks() - start, row.min_ticks);
+  EXPECT_LT(ticks() - start, row.min_ticks + 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, FindModem, testing::ValuesIn(kFindRows), RowName());
 
 }  // namespace
 }  // namespace fwx_test

@@ -7,6 +7,7 @@
 #include "platform/pc/machine.h"
 #include "protocol/transmission.h"
 #include "tests/protocol/protocol_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace fwx_test {
 namespace {
@@ -72,47 +73,64 @@ const StreamRow kDrainRows[] = {
     {"flow control only", {{{XOFF, XON, XOFF, XON}, R}}, 0, true},
 };
 
-TEST_F(Transmission, ByteDuringADrainWaitEndsTheStream) {
-  for (const StreamRow &row : kDrainRows) {
-    SetUp();
-    SmallImage image;
-    modem_.after_count(300, row.from_modem);
-    const uint64_t start = ticks();
+// Each case of a table on the fixture above.
+template <class Row>
+class TransmissionRow : public Transmission, public testing::WithParamInterface<Row> {};
 
-    EXPECT_EQ(image.send(), row.result) << row.name;
+using DrainWait = TransmissionRow<StreamRow>;
 
-    EXPECT_GE(ticks() - start, row.min_ticks) << row.name;
-    EXPECT_LT(ticks() - start, row.min_ticks + 5) << row.name;
-    run_bytes(12);
-    if (row.whole_image) {
-      EXPECT_EQ(received_from(0), image.data) << row.name;
-    } else {
-      // The stream stopped within the burst in flight when the byte came.
-      EXPECT_LT(received_from(0).size(), 300u + 24) << row.name;
-      EXPECT_EQ(received_from(0), Bytes(image.data.begin(), image.data.begin() + received_from(0).size()))
-          << row.name;
-    }
-    TearDown();
+TEST_P(DrainWait, ByteDuringItEndsTheStream) {
+  const StreamRow &row = GetParam();
+  SmallImage image;
+  modem_.after_count(300, row.from_modem);
+  const uint64_t start = ticks();
+
+  EXPECT_EQ(image.send(), row.result);
+
+  EXPECT_GE(ticks() - start, row.min_ticks);
+  EXPECT_LT(ticks() - start, row.min_ticks + 5);
+  run_bytes(12);
+  if (row.whole_image) {
+    EXPECT_EQ(received_from(0), image.data);
+  } else {
+    // The stream stopped within the burst in flight when the byte came.
+    EXPECT_LT(received_from(0).size(), 300u + 24);
+    EXPECT_EQ(received_from(0), Bytes(image.data.begin(), image.data.begin() + received_from(0).size()));
   }
 }
 
-TEST_F(Transmission, ByteWaitingWhenTheStreamStartsEndsItAfterOneByte) {
-  const std::pair<uint8_t, uint16_t> rows[] = {
-      {24, 24}, {27, 27}, {29, 29}, {23, UNEXPECTED_REPLY}, {30, UNEXPECTED_REPLY},
-      {20, UNEXPECTED_REPLY}, {0, UNEXPECTED_REPLY}, {0xFF, UNEXPECTED_REPLY},
-  };
-  for (auto [byte, result] : rows) {
-    SetUp();
-    leave_in_ring(byte);
-    SmallImage image;
+INSTANTIATE_TEST_SUITE_P(Rows, DrainWait, testing::ValuesIn(kDrainRows), RowName());
 
-    EXPECT_EQ(image.send(), result) << int(byte);
+struct WaitingByteRow {
+  const char *name;
+  uint8_t byte;
+  uint16_t result;
+};
 
-    run_bytes(4);
-    EXPECT_EQ(received_from(0), Bytes{image.data[0]}) << int(byte);
-    TearDown();
-  }
+const WaitingByteRow kWaitingByteRows[] = {
+    {"error 24", 24, 24},
+    {"error 27", 27, 27},
+    {"error 29", 29, 29},
+    {"23", 23, UNEXPECTED_REPLY},
+    {"30", 30, UNEXPECTED_REPLY},
+    {"20", 20, UNEXPECTED_REPLY},
+    {"zero", 0, UNEXPECTED_REPLY},
+    {"0xFF", 0xFF, UNEXPECTED_REPLY},
+};
+
+using ByteWaitingWhenTheStreamStarts = TransmissionRow<WaitingByteRow>;
+
+TEST_P(ByteWaitingWhenTheStreamStarts, EndsItAfterOneByte) {
+  leave_in_ring(GetParam().byte);
+  SmallImage image;
+
+  EXPECT_EQ(image.send(), GetParam().result);
+
+  run_bytes(4);
+  EXPECT_EQ(received_from(0), Bytes{image.data[0]});
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ByteWaitingWhenTheStreamStarts, testing::ValuesIn(kWaitingByteRows), RowName());
 
 TEST_F(Transmission, NeverMoreThanElevenBytesAreQueued) {
   SmallImage image;
@@ -172,32 +190,32 @@ const VerdictRow kVerdictRows[] = {
     {"XOFF held with bytes queued", {}, {{{XOFF}, R}}, 0, NOT_RESPONDING, false, 180, N - 6},
 };
 
-TEST_F(Transmission, LoaderVerdictDecidesThePhase) {
-  for (const VerdictRow &row : kVerdictRows) {
-    SetUp();
-    RunFlags.honour_xon_xoff = 0;
-    if (!row.during.empty()) modem_.after_count(row.during_at, row.during);
-    if (!row.after_image.empty()) modem_.after_count(N, row.after_image);
-    testing::internal::CaptureStdout();
-    const uint64_t start = ticks();
+using LoaderVerdict = TransmissionRow<VerdictRow>;
 
-    const int16_t result = transmit_loader();
+TEST_P(LoaderVerdict, DecidesThePhase) {
+  const VerdictRow &row = GetParam();
+  RunFlags.honour_xon_xoff = 0;
+  if (!row.during.empty()) modem_.after_count(row.during_at, row.during);
+  if (!row.after_image.empty()) modem_.after_count(N, row.after_image);
+  testing::internal::CaptureStdout();
+  const uint64_t start = ticks();
 
-    const uint64_t took = ticks() - start;
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result, row.result) << row.name;
-    EXPECT_EQ(run_status, row.status) << row.name;
-    EXPECT_EQ(printed, std::string("  Transmitting Loader...\n") + (row.crc_line ? "  Modem Calculating CRC...\n" : ""))
-        << row.name;
-    if (row.result == 1) {
-      EXPECT_EQ(received_from(0), Bytes(LoaderImage, LoaderImage + N)) << row.name;
-    }
-    EXPECT_EQ(RunFlags.honour_xon_xoff, 1) << row.name;
-    EXPECT_FALSE(machine().cursor_visible()) << row.name;
-    EXPECT_GE(took, row.min_ticks) << row.name;
-    TearDown();
+  const int16_t result = transmit_loader();
+
+  const uint64_t took = ticks() - start;
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result, row.result);
+  EXPECT_EQ(run_status, row.status);
+  EXPECT_EQ(printed, std::string("  Transmitting Loader...\n") + (row.crc_line ? "  Modem Calculating CRC...\n" : ""));
+  if (row.result == 1) {
+    EXPECT_EQ(received_from(0), Bytes(LoaderImage, LoaderImage + N));
   }
+  EXPECT_EQ(RunFlags.honour_xon_xoff, 1);
+  EXPECT_FALSE(machine().cursor_visible());
+  EXPECT_GE(took, row.min_ticks);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoaderVerdict, testing::ValuesIn(kVerdictRows), RowName());
 
 // Sends the verdict so that it lands `early` before the tick that ends the
 // 108-tick verdict wait.
@@ -217,22 +235,31 @@ class VerdictAtTheDeadline : public ModemScript {
   line::Picos early_;
 };
 
-TEST_F(Transmission, VerdictInTheTickThatEndsTheWaitIsTooLate) {
-  const std::pair<line::Picos, StatusCode> rows[] = {
-      {line::byte_time(R), DOWNLOAD_OK},
-      {0, NOT_RESPONDING},
-  };
-  for (auto [early, status] : rows) {
-    SetUp();
-    RunFlags.verbose = 0;
-    VerdictAtTheDeadline modem(machine(), early);
-    machine().attach_line(&modem);
+struct DeadlineRow {
+  const char *name;
+  line::Picos early;
+  StatusCode status;
+};
 
-    EXPECT_EQ(transmit_loader(), status == DOWNLOAD_OK ? 1 : 0) << early;
-    EXPECT_EQ(run_status, status) << early;
-    TearDown();
-  }
+const DeadlineRow kDeadlineRows[] = {
+    {"one byte time early", line::byte_time(R), DOWNLOAD_OK},
+    {"in the last tick", 0, NOT_RESPONDING},
+};
+
+using VerdictAtTheEndOfTheWait = TransmissionRow<DeadlineRow>;
+
+TEST_P(VerdictAtTheEndOfTheWait, CountsOnlyBeforeTheTickThatEndsIt) {
+  const DeadlineRow &row = GetParam();
+  RunFlags.verbose = 0;
+  VerdictAtTheDeadline modem(machine(), row.early);
+  machine().attach_line(&modem);
+
+  EXPECT_EQ(transmit_loader(), row.status == DOWNLOAD_OK ? 1 : 0);
+  EXPECT_EQ(run_status, row.status);
+  machine().attach_line(nullptr);  // before the modem goes
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, VerdictAtTheEndOfTheWait, testing::ValuesIn(kDeadlineRows), RowName());
 
 TEST_F(Transmission, LoaderGoesOutWholeAndInOrder) {
   modem_.after_count(LoaderImageLength, {{{20}, R}});

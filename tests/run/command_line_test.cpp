@@ -10,9 +10,6 @@
 
 namespace {
 
-using fwx_test::StartPortSettings;
-using fwx_test::StartRunFlags;
-
 struct Settings {
   int com_port, irq, base_address, rate_hundreds, divisor;
   bool operator==(const Settings &) const = default;
@@ -30,11 +27,7 @@ std::ostream &operator<<(std::ostream &os, const Settings &s) {
 
 class CommandLine : public testing::Test {
  protected:
-  void SetUp() override {
-    PortSettings = StartPortSettings;
-    RunFlags.verbose = StartRunFlags.verbose;
-    RunFlags.skip_confirm = StartRunFlags.skip_confirm;
-  }
+  void SetUp() override { fwx_test::reset_core_state(); }
   // Parses the arguments in order, stopping like the run does; returns the last result.
   int parse(const std::vector<std::string> &arguments) {
     testing::internal::CaptureStdout();
@@ -53,11 +46,11 @@ const Settings kDefaults = {2, 3, 0x2F8, 576, 2};
 
 TEST_F(CommandLine, StartsWithCom2At57600) {
   EXPECT_EQ(current(), kDefaults);
-  EXPECT_EQ(StartRunFlags.verbose, 1);
-  EXPECT_EQ(StartRunFlags.skip_confirm, 0);
-  EXPECT_EQ(StartRunFlags.honour_xon_xoff, 0);
-  EXPECT_EQ(StartRunFlags.platform_ok, 0);
-  EXPECT_EQ(StartRunFlags.country_ok, 0);
+  EXPECT_EQ(RunFlags.verbose, 1);
+  EXPECT_EQ(RunFlags.skip_confirm, 0);
+  EXPECT_EQ(RunFlags.honour_xon_xoff, 0);
+  EXPECT_EQ(RunFlags.platform_ok, 0);
+  EXPECT_EQ(RunFlags.country_ok, 0);
 }
 
 struct Case {
@@ -131,7 +124,7 @@ const Case kCases[] = {
 
 TEST_F(CommandLine, EachArgumentGivesItsResultAndSettings) {
   for (const Case &c : kCases) {
-    SetUp();
+    fwx_test::reset_core_state();  // each row from the program-start state
     std::string joined;
     for (const std::string &a : c.arguments) joined += a + " ";
     EXPECT_EQ(parse(c.arguments), c.result) << joined;
@@ -141,12 +134,12 @@ TEST_F(CommandLine, EachArgumentGivesItsResultAndSettings) {
 
 TEST_F(CommandLine, QuietAndSkipFlagsIgnoreWhatFollowsTheLetter) {
   for (const char *q : {"/q", "/Q", "/quiet"}) {
-    SetUp();
+    fwx_test::reset_core_state();
     EXPECT_EQ(parse({q}), CONTINUE) << q;
     EXPECT_EQ(RunFlags.verbose, 0) << q;
   }
   for (const char *p : {"/p", "/P", "/please"}) {
-    SetUp();
+    fwx_test::reset_core_state();
     EXPECT_EQ(parse({p}), CONTINUE) << p;
     EXPECT_EQ(RunFlags.skip_confirm, 1) << p;
   }

@@ -6,9 +6,10 @@
 
 #include "platform/pc/machine.h"
 #include "run/command_line.h"
-#include "run/maker.h"
+#include "run/copyright.h"
 #include "run/run_driver.h"
 #include "run/settings.h"
+#include "tests/support/case_name.h"
 #include "tests/support/console_text.h"
 #include "tests/support/core_state.h"
 
@@ -17,7 +18,7 @@ namespace {
 class Screens : public testing::Test {
  protected:
   void SetUp() override {
-    PortSettings = fwx_test::StartPortSettings;
+    fwx_test::reset_core_state();
     machine_ = &pc::Machine::boot(pc::ClockMode::Virtual);
   }
   void type(const std::string &keys) {
@@ -33,50 +34,66 @@ std::string settings_screen(const std::string &port_line, const std::string &irq
          "\n" + "  Bit Rate   : " + rate + " bps\n\n" + "DOWNLOAD USING THESE SETTINGS? (Y/N) : \n";
 }
 
-struct ScreenCase {
+// Each case of a table on the fixture above.
+template <class Row>
+class ScreensRow : public Screens, public testing::WithParamInterface<Row> {};
+
+struct ScreenRow {
+  const char *name;
   PortSettingsRecord settings;
   std::string expected;
 };
 
-TEST_F(Screens, SettingsScreenLaysOutEachSetting) {
-  const ScreenCase cases[] = {
-      {{2, 3, 0x2F8, 576, 2}, settings_screen("  COM Port   : 2\n", " 3", "2F8", "57600")},
-      {{5, 3, 0x3E8, 576, 2}, settings_screen("  COM Port   : CUSTOM\n", " 3", "3E8", "57600")},
-      {{5, 7, 0x10, 96, 12}, settings_screen("  COM Port   : CUSTOM\n", " 7", " 10", "9600")},
-      {{5, 3, 0xFFFF, 1152, 1}, settings_screen("  COM Port   : CUSTOM\n", " 3", "FFFF", "115200")},
-  };
-  for (const ScreenCase &c : cases) {
-    SetUp();
-    PortSettings = c.settings;
-    type("y");
-    testing::internal::CaptureStdout();
-    StatusCode answer = confirm_settings();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
-    EXPECT_EQ(answer, SETTINGS_ACCEPTED);
-  }
+const ScreenRow kScreenRows[] = {
+    {"COM2", {2, 3, 0x2F8, 576, 2}, settings_screen("  COM Port   : 2\n", " 3", "2F8", "57600")},
+    {"custom port", {5, 3, 0x3E8, 576, 2}, settings_screen("  COM Port   : CUSTOM\n", " 3", "3E8", "57600")},
+    {"short address", {5, 7, 0x10, 96, 12}, settings_screen("  COM Port   : CUSTOM\n", " 7", " 10", "9600")},
+    {"highest address", {5, 3, 0xFFFF, 1152, 1}, settings_screen("  COM Port   : CUSTOM\n", " 3", "FFFF", "115200")},
+};
+
+using SettingsScreen = ScreensRow<ScreenRow>;
+
+TEST_P(SettingsScreen, LaysOutEachSetting) {
+  PortSettings = GetParam().settings;
+  type("y");
+  testing::internal::CaptureStdout();
+  StatusCode answer = confirm_settings();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().expected);
+  EXPECT_EQ(answer, SETTINGS_ACCEPTED);
 }
 
-TEST_F(Screens, QuestionTakesOnlyYOrNAndEchoesItInUpperCase) {
-  struct Case {
-    std::string keys;
-    StatusCode answer;
-    char echo;
-  };
-  const Case cases[] = {
-      {"y", SETTINGS_ACCEPTED, 'Y'}, {"Y", SETTINGS_ACCEPTED, 'Y'},   {"n", ABORTED_BY_USER, 'N'},
-      {"N", ABORTED_BY_USER, 'N'},   {"x\ry", SETTINGS_ACCEPTED, 'Y'}, {"q 1\rn", ABORTED_BY_USER, 'N'},
-  };
-  for (const Case &c : cases) {
-    SetUp();
-    type(c.keys);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(confirm_settings(), c.answer) << c.keys;
-    testing::internal::GetCapturedStdout();
-    // Standard output is captured, so the echo is the only thing on the console.
-    EXPECT_EQ(row_text(0), std::string(1, c.echo) + std::string(pc::kColumns - 1, ' ')) << c.keys;
-    EXPECT_FALSE(con_key_waiting()) << c.keys;
-  }
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsScreen, testing::ValuesIn(kScreenRows), fwx_test::RowName());
+
+struct AnswerRow {
+  const char *name;
+  std::string keys;
+  StatusCode answer;
+  char echo;
+};
+
+const AnswerRow kAnswerRows[] = {
+    {"y", "y", SETTINGS_ACCEPTED, 'Y'},
+    {"Y upper case", "Y", SETTINGS_ACCEPTED, 'Y'},
+    {"n", "n", ABORTED_BY_USER, 'N'},
+    {"N upper case", "N", ABORTED_BY_USER, 'N'},
+    {"other key then y", "x\ry", SETTINGS_ACCEPTED, 'Y'},
+    {"other keys then n", "q 1\rn", ABORTED_BY_USER, 'N'},
+};
+
+using Question = ScreensRow<AnswerRow>;
+
+TEST_P(Question, TakesOnlyYOrNAndEchoesItInUpperCase) {
+  const AnswerRow &row = GetParam();
+  type(row.keys);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(confirm_settings(), row.answer);
+  testing::internal::GetCapturedStdout();
+  // Standard output is captured, so the echo is the only thing on the console.
+  EXPECT_EQ(row_text(0), std::string(1, row.echo) + std::string(pc::kColumns - 1, ' '));
+  EXPECT_FALSE(con_key_waiting());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, Question, testing::ValuesIn(kAnswerRows), fwx_test::RowName());
 
 TEST_F(Screens, QuestionAnswersNoWhenInputHasEnded) {
   machine_->end_of_key_input();
@@ -137,7 +154,9 @@ TEST_F(Screens, CreditsScreenShowsItsTextsInTheirColoursUntilAKey) {
     machine_->type_key('x');
   });
   std::string key = std::string(CreditsKey);
-  EXPECT_EQ(show_credits(("x" + key.substr(1)).c_str()), STOP_OK);
+  std::string wrong_key = key;
+  wrong_key[0] = 'x';
+  EXPECT_EQ(show_credits(wrong_key.c_str()), STOP_OK);
   EXPECT_TRUE(rows.empty()) << "a wrong key shows nothing";
 
   key[0] = char(key[0] + 'a' - 'A');  // the option letter in lower case, then more characters

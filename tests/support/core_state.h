@@ -1,8 +1,11 @@
 // Puts the core's run-wide state back to what it is when the program starts,
-// so that one process can run the core many times.
+// so that one process can run the core many times. Each core file that owns
+// state offers its reset_*_state beside that state; this calls every one.
 #ifndef FWX_TESTS_CORE_STATE_H
 #define FWX_TESTS_CORE_STATE_H
 
+#include "images/images.h"
+#include "protocol/transmission.h"
 #include "protocol/download_record.h"
 #include "run/settings.h"
 #include "run/status.h"
@@ -12,24 +15,14 @@
 
 namespace fwx_test {
 
-// The settings and flags as the program starts, taken before any test runs.
-inline const PortSettingsRecord StartPortSettings = PortSettings;
-inline const RunFlagsRecord StartRunFlags = RunFlags;
-
 inline void reset_core_state() {
-  run_status = CONTINUE;
-  PortSettings = StartPortSettings;
-  RunFlags = StartRunFlags;
-  TxRing.head = 0;
-  TxRing.tail = 0;
-  RxRing.head = 0;
-  RxRing.tail = 0;
-  tx_busy = 0;
-  xoff_received = 0;
-  rx_overruns = 0;
-  TimeoutTicks = 0;
-  SettleTicks = 0;
-  IdleTicks = 0;
+  reset_settings_state();
+  reset_status_state();
+  reset_rings_state();
+  reset_tick_timers_state();
+  reset_uart_state();
+  reset_transmission_state();
+  reset_crc16_state();
   reset_download_record_state();
 }
 
