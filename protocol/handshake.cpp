@@ -86,6 +86,66 @@ bool receive_status_byte(void) {
   return true;
 }
 
+
+// The handshake, and its dry run: the same steps up to the identification,
+// then the refusal byte whatever the modem said, with NOT_RESPONDING when no
+// answer came and `identification` filled with the four bytes.
+template <bool dry_run>
+StatusCode handshake_steps(int16_t cmd, int16_t sel, uint8_t *identification) {
+  // Positions no byte reaches keep 0xFF, which fails every check. The dry
+  // run starts the answer's place at a byte no answer can be.
+  uint8_t IdentReply[IDENT_REPLY_SIZE] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  if constexpr (dry_run) {
+    while (is_answer(IdentReply[0])) ++IdentReply[0];
+  }
+  const uint8_t unanswered = IdentReply[0];
+
+  TimeoutTicks = HandshakeBudgetTicks;
+  for (uint8_t byte : AttentionSequence) serial_put(byte);
+  wait_for_answer(&IdentReply[0]);
+
+  const uint8_t configured = PortSettings.divisor;
+  if (!probe_line()) {
+    wait_until_zero(TimeoutTicks);
+    // Put back on failure too: the field is the user's setting.
+    use_divisor(configured);
+    if (dry_run && IdentReply[0] == unanswered) return NOT_RESPONDING;
+    return HANDSHAKE_FAILED;
+  }
+  use_divisor(configured);
+
+  // Whatever follows the fourth identification byte stays in the ring.
+  for (int next = 1; next < IDENT_REPLY_SIZE && TimeoutTicks != 0;) {
+    uint8_t byte;
+    if (serial_get(&byte)) IdentReply[next++] = byte;
+    wait_pass();
+  }
+  if constexpr (dry_run) {
+    for (int i = 1; i < IDENT_REPLY_SIZE; ++i) identification[i - 1] = IdentReply[i];
+  }
+
+  if (in_table(IdentReply[2], PlatformTable)) RunFlags.platform_ok = 1;
+  if (IdentReply[1] == PreferredCountry || in_table(IdentReply[1], CountryTable)) {
+    RunFlags.country_ok = 1;
+  }
+
+  if (RunFlags.platform_ok == 1 && RunFlags.country_ok == 1 && IdentReply[3] == 0) {
+    if constexpr (dry_run) {
+      serial_put(RefusalByte);
+    } else {
+      const uint8_t *guard = sel == 2 ? ModemCodeGuard : LoaderGuard;
+      serial_put(uint8_t(cmd));
+      serial_put(guard[0]);
+      serial_put(guard[1]);
+    }
+    return HANDSHAKE_COMPLETE;
+  }
+  serial_put(RefusalByte);
+  if (RunFlags.platform_ok == 0) return PLATFORM_MISMATCH;
+  if (RunFlags.country_ok == 0) return COUNTRY_MISMATCH;
+  return HANDSHAKE_FAILED;
+}
+
 }  // namespace
 
 int16_t find_modem(int16_t cmd, int16_t sel) {
@@ -102,44 +162,9 @@ int16_t find_modem(int16_t cmd, int16_t sel) {
   return run_status == ERASE_COMPLETE ? 1 : 0;
 }
 
-StatusCode handshake(int16_t cmd, int16_t sel) {
-  // Positions no byte reaches keep 0xFF, which fails every check.
-  uint8_t IdentReply[IDENT_REPLY_SIZE] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+StatusCode handshake(int16_t cmd, int16_t sel) { return handshake_steps<false>(cmd, sel, nullptr); }
 
-  TimeoutTicks = HandshakeBudgetTicks;
-  for (uint8_t byte : AttentionSequence) serial_put(byte);
-  wait_for_answer(&IdentReply[0]);
-
-  const uint8_t configured = PortSettings.divisor;
-  if (!probe_line()) {
-    wait_until_zero(TimeoutTicks);
-    // Put back on failure too: the field is the user's setting.
-    use_divisor(configured);
-    return HANDSHAKE_FAILED;
-  }
-  use_divisor(configured);
-
-  // Whatever follows the fourth identification byte stays in the ring.
-  for (int next = 1; next < IDENT_REPLY_SIZE && TimeoutTicks != 0;) {
-    uint8_t byte;
-    if (serial_get(&byte)) IdentReply[next++] = byte;
-    wait_pass();
-  }
-
-  if (in_table(IdentReply[2], PlatformTable)) RunFlags.platform_ok = 1;
-  if (IdentReply[1] == PreferredCountry || in_table(IdentReply[1], CountryTable)) {
-    RunFlags.country_ok = 1;
-  }
-
-  if (RunFlags.platform_ok == 1 && RunFlags.country_ok == 1 && IdentReply[3] == 0) {
-    const uint8_t *guard = sel == 2 ? ModemCodeGuard : LoaderGuard;
-    serial_put(uint8_t(cmd));
-    serial_put(guard[0]);
-    serial_put(guard[1]);
-    return HANDSHAKE_COMPLETE;
-  }
-  serial_put(RefusalByte);
-  if (RunFlags.platform_ok == 0) return PLATFORM_MISMATCH;
-  if (RunFlags.country_ok == 0) return COUNTRY_MISMATCH;
-  return HANDSHAKE_FAILED;
-}
+// Only the Linux program has the dry run; on DOS the steps keep one caller.
+#ifndef FWX_DOS
+StatusCode identify_modem(uint8_t *identification) { return handshake_steps<true>(0, 0, identification); }
+#endif

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "images/firmware_package.h"
 #include "platform/platform.h"
 #include "run/status.h"
 
@@ -41,10 +42,16 @@ LinuxOption linux_option(int argc, const char *const *argv) {
 void show_linux_option(LinuxOption option) {
   if (option == LinuxOption::Version) {
     out_line("fwx " FWX_VERSION);
+    if (*FirmwarePackageName) out_format("firmware package: %s\n", FirmwarePackageName);
     return;
   }
   show_usage();
   for (const char *line : SettingsLines) out_line(line);
+}
+
+std::string traced_program_name() {
+  if (!*FirmwarePackageName) return "fwx";
+  return std::string("fwx (firmware package ") + FirmwarePackageName + ")";
 }
 
 }  // namespace host

@@ -88,7 +88,7 @@ int main(int argc, char **argv) {
   if (!settings.trace_path.empty()) {
     const host::TraceTime time =
         settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated : host::TraceTime::Wall;
-    trace = host::LineTrace::create(settings.trace_path, "fwx", settings.line, time, error);
+    trace = host::LineTrace::create(settings.trace_path, host::traced_program_name(), settings.line, time, error);
     if (!trace) refuse_to_start("cannot create trace " + settings.trace_path + ": " + error);
   }
 
