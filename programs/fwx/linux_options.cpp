@@ -23,6 +23,13 @@ const char *const SettingsLines[] = {
     "                          line describes there: wrong wiring, on purpose",
     "  FWX_TRACE=FILE          a trace of the line: bytes both ways with their time,",
     "                          rates, DTR/RTS and line events\n",
+    "Dry run on Linux :\n",
+    "  fwx --identify [/c=n /b=rate ...]",
+    "                          the handshake up to the modem's identification, then",
+    "                          the refusal byte: no image is sent and the modem keeps",
+    "                          its firmware. Prints the identification and whether",
+    "                          this fwx would program that modem (exit code 0), else",
+    "                          exits with the handshake's status (13, 15, 16, 18)\n",
     "Exit code : 0 after a verified download, 2 when a setting or the line cannot",
     "            be used, 3 after /?, --help and --version, else the final status",
     "            code (see man fwx)",
@@ -35,6 +42,7 @@ LinuxOption linux_option(int argc, const char *const *argv) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") return LinuxOption::Help;
     if (argument == "--version") return LinuxOption::Version;
+    if (argument == "--identify") return LinuxOption::Identify;
   }
   return LinuxOption::None;
 }

@@ -22,6 +22,7 @@
 #include "platform/pc/machine.h"
 #include "programs/fwx/described_uart.h"
 #include "programs/fwx/host_settings.h"
+#include "programs/fwx/identify.h"
 #include "programs/fwx/linux_options.h"
 #include "programs/fwx/uart_drain.h"
 #include "run/run_driver.h"
@@ -70,8 +71,8 @@ int main(int argc, char **argv) {
   // A peer that hangs up must look like a silent modem, not end the program.
   signal(SIGPIPE, SIG_IGN);
   std::optional<host::TerminalRenderer> renderer;
-  if (const host::LinuxOption option = host::linux_option(argc - 1, argv + 1);
-      option != host::LinuxOption::None) {
+  const host::LinuxOption option = host::linux_option(argc - 1, argv + 1);
+  if (option == host::LinuxOption::Help || option == host::LinuxOption::Version) {
     show_console_on_terminal(pc::Machine::boot(pc::ClockMode::Virtual), renderer);
     host::show_linux_option(option);
     process_exit(host::kLinuxOptionExitCode);
@@ -142,5 +143,6 @@ int main(int argc, char **argv) {
     report->write(settings.report_path, flash_matches);
   });
 
+  if (option == host::LinuxOption::Identify) host::run_identify(argc - 1, argv + 1);
   run_fwx(argc - 1, argv + 1);
 }
