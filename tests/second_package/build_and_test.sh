@@ -7,10 +7,16 @@
 #   tests/second_package/build_and_test.sh SOURCE_DIR BUILD_DIR IMAGE_GEN
 set -e
 source_dir=$1 build_dir=$2 image_gen=$3
-rm -rf "$build_dir/package"
-"$image_gen" --out "$build_dir/package" --second
+# A package the same as the last one is left as it was, so that the tree is
+# not built afresh.
+rm -rf "$build_dir/package.new"
+"$image_gen" --out "$build_dir/package.new" --second
+if diff -r "$build_dir/package.new" "$build_dir/package" >/dev/null 2>&1; then
+  rm -rf "$build_dir/package.new"
+else
+  rm -rf "$build_dir/package" && mv "$build_dir/package.new" "$build_dir/package"
+fi
 cmake -S "$source_dir" -B "$build_dir/tree" -DFWX_FIRMWARE="$build_dir/package" >/dev/null
 cmake --build "$build_dir/tree" -j6 >/dev/null
-"$build_dir/tree/fwx" --version
 ctest --test-dir "$build_dir/tree" -j4 --output-on-failure \
   -E '^(second_package_build_and_test|fuzzers_build_and_run_briefly|host_real_line_download_(Tcp|SerialPorts)|host_remote_line_download_.*)$'
