@@ -86,7 +86,6 @@ bool receive_status_byte(void) {
   return true;
 }
 
-
 // The handshake, and its dry run: the same steps up to the identification,
 // then the refusal byte whatever the modem said, with NOT_RESPONDING when no
 // answer came and `identification` filled with the four bytes.
