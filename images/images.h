@@ -5,11 +5,12 @@
 
 #include <stdint.h>
 
+#include "firmware/expected_image_crc.h"
 #include "images/crc16_step.h"
 #include "images/image_data.h"
 
-// CRC-16/MCRF4XX of the carried modem code.
-const uint16_t ExpectedImageCrc = 0xEED1;
+// ExpectedImageCrc, the CRC-16/MCRF4XX of the carried modem code, comes with
+// the firmware package.
 
 // The accumulator that crc16_update folds bytes into, with crc16_step.
 const uint16_t CrcInitialValue = 0xFFFF;

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "images/image_data.h"
-#include "modem/record_parser.h"
 
 namespace modem {
 
@@ -18,38 +17,6 @@ std::vector<uint8_t> carried_stream(Phase phase) {
     for (int i = 0; i < IMAGE_CHUNK_COUNT; ++i) append(ImageChunkTable.chunk[i], ImageChunkTable.length[i]);
   }
   return stream;
-}
-
-uint16_t carried_crc(Phase phase) {
-  auto crc_of = [](Phase which) {
-    uint16_t crc = kCrcStart;
-    for (uint8_t byte : carried_stream(which)) crc = crc16_step(crc, byte);
-    return crc;
-  };
-  static const uint16_t loader = crc_of(Phase::Loader);
-  static const uint16_t code = crc_of(Phase::Code);
-  return phase == Phase::Loader ? loader : code;
-}
-
-namespace {
-
-MemoryImage written_by(Phase phase) {
-  MemoryImage memory;
-  RecordParser parser;
-  for (uint8_t byte : carried_stream(phase)) parser.feed(byte, memory);
-  return memory;
-}
-
-}  // namespace
-
-const MemoryImage &carried_modem_code_flash() {
-  static const MemoryImage flash = written_by(Phase::Code);
-  return flash;
-}
-
-const MemoryImage &carried_loader_ram() {
-  static const MemoryImage ram = written_by(Phase::Loader);
-  return ram;
 }
 
 namespace {

@@ -6,18 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "modem/memory_image.h"
 #include "modem/scenario.h"
 
 namespace modem {
 
 // The carried image of a phase as one stream, chunks joined in order.
 std::vector<uint8_t> carried_stream(Phase phase);
-uint16_t carried_crc(Phase phase);
-// The flash after the carried modem code's data records were written.
-const MemoryImage &carried_modem_code_flash();
-// The RAM after the carried loader's data records were written.
-const MemoryImage &carried_loader_ram();
 
 // CRC-16/MCRF4XX, the check the modem makes over each image it receives:
 // start from kCrcStart and fold in every byte.

@@ -34,16 +34,17 @@ constexpr uint8_t kFifthIdentByte = 0x00;
 
 }  // namespace
 
-Modem::Modem(Scenario scenario)
+Modem::Modem(Scenario scenario, std::shared_ptr<const FirmwareRelease> release)
     : scenario_(scenario),
+      release_(std::move(release)),
       noise_{LineNoise(scenario.loader.noise_ppm, scenario.loader.seed),
              LineNoise(scenario.code.noise_ppm, scenario.code.seed)} {}
 
 uint32_t Modem::listen_rate() const { return state_ == ModemState::AwaitQuery ? kQueryRate : line_rate_; }
 
-bool Modem::flash_matches_modem_code() const { return flash_ == carried_modem_code_flash(); }
+bool Modem::flash_matches_modem_code() const { return flash_ == release_->modem_code_flash(); }
 
-bool Modem::ram_matches_loader() const { return ram_ == carried_loader_ram(); }
+bool Modem::ram_matches_loader() const { return ram_ == release_->loader_ram(); }
 
 // ---- time --------------------------------------------------------------------
 
@@ -164,10 +165,10 @@ bool Modem::heard_attention(uint8_t byte, uint32_t rate) {
   heard_next_ = (heard_next_ + 1) % size;
   if (heard_count_ < size) ++heard_count_;
   // Nearly every byte fails here: the sequence ends on one byte value.
-  if (heard_count_ < size || byte != AttentionSequence[size - 1]) return false;
+  if (heard_count_ < size || byte != release_->values().attention[size - 1]) return false;
   for (size_t i = 0; i < size; ++i) {
     const auto &[heard, heard_rate] = heard_[(heard_next_ + i) % size];
-    if (heard != AttentionSequence[i] || heard_rate != rate) return false;
+    if (heard != release_->values().attention[i] || heard_rate != rate) return false;
   }
   heard_count_ = 0;
   return true;
@@ -212,7 +213,7 @@ void Modem::take_command_byte(uint8_t byte) {
     command_bytes_ = 1;
     return;
   }
-  const uint8_t *guard = command_ == LoaderCommand ? LoaderGuard : ModemCodeGuard;
+  const uint8_t *guard = (command_ == LoaderCommand ? release_->values().loader_guard : release_->values().modem_code_guard).data();
   if (byte != guard[command_bytes_ - 1]) {
     state_ = idle_state();
     return;
@@ -278,7 +279,7 @@ void Modem::take_image_byte(uint8_t byte) {
 }
 
 void Modem::give_verdict() {
-  uint8_t checked = crc_ == carried_crc(phase_) ? ModemDownloadOk : ModemBadCrc;
+  uint8_t checked = crc_ == release_->crc(phase_) ? ModemDownloadOk : ModemBadCrc;
   std::optional<uint8_t> verdict = phase_scenario().verdict.value_or(checked);
   stats_[index(phase_)].verdict = verdict;
   if (verdict) send(*verdict);

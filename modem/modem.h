@@ -8,12 +8,15 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <tuple>
 #include <optional>
 #include <utility>
 
 #include "line/peer.h"
 #include "line/time_units.h"
 #include "modem/command_interpreter.h"
+#include "modem/firmware_release.h"
 #include "modem/line_noise.h"
 #include "modem/memory_image.h"
 #include "modem/receive_buffer.h"
@@ -46,7 +49,7 @@ struct PhaseStats {
 
 class Modem final : public line::Peer {
  public:
-  explicit Modem(Scenario scenario = {});
+  explicit Modem(Scenario scenario = {}, std::shared_ptr<const FirmwareRelease> release = built_firmware());
 
   void receive(uint8_t byte, uint32_t bit_rate, line::Picos at) override;
   line::Picos next_event() const override;
@@ -55,7 +58,7 @@ class Modem final : public line::Peer {
   ModemState state() const { return state_; }
   // The rate its UART listens at now (bytes at another rate are garbled).
   uint32_t listen_rate() const;
-  // The flash holds the data records of the carried modem code and nothing else.
+  // The flash holds the data records of the release's modem code and nothing else.
   bool flash_matches_modem_code() const;
   // The RAM holds the data records of the carried loader and nothing else.
   bool ram_matches_loader() const;
@@ -105,6 +108,7 @@ class Modem final : public line::Peer {
   void update_flow();
 
   Scenario scenario_;
+  std::shared_ptr<const FirmwareRelease> release_;
   std::array<LineNoise, 2> noise_;
   ModemState state_ = ModemState::Command;
   Firmware firmware_ = Firmware::Resident;
@@ -118,7 +122,7 @@ class Modem final : public line::Peer {
 
   // The last bytes heard and their rates, a ring: the oldest at heard_next_
   // once heard_count_ has filled it.
-  std::array<std::pair<uint8_t, uint32_t>, sizeof AttentionSequence> heard_{};
+  std::array<std::pair<uint8_t, uint32_t>, std::tuple_size_v<decltype(FirmwareValues::attention)>> heard_{};
   size_t heard_next_ = 0;
   size_t heard_count_ = 0;
 

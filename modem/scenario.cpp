@@ -189,8 +189,8 @@ std::string apply(Scenario &scenario, std::string_view item) {
 
 }  // namespace
 
-ScenarioParse parse_scenario(std::string_view text) {
-  ScenarioParse result;
+ScenarioParse parse_scenario(std::string_view text, const Scenario &base) {
+  ScenarioParse result{base, {}};
   if (text.empty()) return result;
   for (;;) {
     size_t comma = text.find(',');

@@ -66,8 +66,9 @@ struct ScenarioParse {
   bool ok() const { return error.empty(); }
 };
 
-// A comma-separated list of key=value settings; empty text is the healthy modem.
-ScenarioParse parse_scenario(std::string_view text);
+// A comma-separated list of key=value settings over `base`; empty text is
+// `base`, by default the healthy modem of the built package.
+ScenarioParse parse_scenario(std::string_view text, const Scenario &base = {});
 
 }  // namespace modem
 

@@ -105,26 +105,11 @@ bool receive_status_byte(uint8_t which, uint8_t *byte) {
   return false;
 }
 
-}  // namespace
-
-int16_t find_modem(int16_t cmd, int16_t sel) {
-  out_line("  Looking for modem...");
-  run_status = handshake(cmd, sel);
-  if (run_status != HANDSHAKE_COMPLETE) return 0;
-
-  uint8_t byte;
-  if (!receive_status_byte(1, &byte)) return 0;
-  // The first byte is only shown; the second decides, and one that reads as
-  // the program's own status (20 a finished download among them) must not
-  // end the run with that status's text.
-  run_status = status_from_byte(byte);
-  if (RunFlags.verbose) report_status(run_status);
-  if (!receive_status_byte(2, &byte)) return 0;
-  run_status = modem_reply(byte, ERASE_COMPLETE);
-  return run_status == ERASE_COMPLETE ? 1 : 0;
-}
-
-StatusCode handshake(int16_t cmd, int16_t sel) {
+// The handshake, and its dry run: the same steps up to the identification,
+// then the refusal byte whatever the modem said, with NOT_RESPONDING when no
+// answer came.
+template <bool dry_run>
+StatusCode handshake_steps(int16_t cmd, int16_t sel) {
   // Positions no byte reaches read as a failed handshake, as a modem that
   // fell silent (or a line lost) before its reserved byte is: no platform or
   // country it never sent can be called wrong, and the reserved byte is not 0.
@@ -139,6 +124,7 @@ StatusCode handshake(int16_t cmd, int16_t sel) {
     wait_until_zero(TimeoutTicks);
     // Put back on failure too: the field is the user's setting.
     use_divisor(configured);
+    if (dry_run && !answered) return NOT_RESPONDING;
     return HANDSHAKE_FAILED;
   }
   use_divisor(configured);
@@ -158,10 +144,14 @@ StatusCode handshake(int16_t cmd, int16_t sel) {
   }
 
   if (RunFlags.platform_ok == 1 && RunFlags.country_ok == 1 && IdentReply[3] == 0) {
-    const uint8_t *guard = sel == 2 ? ModemCodeGuard : LoaderGuard;
-    serial_put(uint8_t(cmd));
-    serial_put(guard[0]);
-    serial_put(guard[1]);
+    if constexpr (dry_run) {
+      serial_put(RefusalByte);
+    } else {
+      const uint8_t *guard = sel == 2 ? ModemCodeGuard : LoaderGuard;
+      serial_put(uint8_t(cmd));
+      serial_put(guard[0]);
+      serial_put(guard[1]);
+    }
     return HANDSHAKE_COMPLETE;
   }
   serial_put(RefusalByte);
@@ -180,3 +170,29 @@ StatusCode handshake(int16_t cmd, int16_t sel) {
   }
   return HANDSHAKE_FAILED;
 }
+
+}  // namespace
+
+int16_t find_modem(int16_t cmd, int16_t sel) {
+  out_line("  Looking for modem...");
+  run_status = handshake(cmd, sel);
+  if (run_status != HANDSHAKE_COMPLETE) return 0;
+
+  uint8_t byte;
+  if (!receive_status_byte(1, &byte)) return 0;
+  // The first byte is only shown; the second decides, and one that reads as
+  // the program's own status (20 a finished download among them) must not
+  // end the run with that status's text.
+  run_status = status_from_byte(byte);
+  if (RunFlags.verbose) report_status(run_status);
+  if (!receive_status_byte(2, &byte)) return 0;
+  run_status = modem_reply(byte, ERASE_COMPLETE);
+  return run_status == ERASE_COMPLETE ? 1 : 0;
+}
+
+StatusCode handshake(int16_t cmd, int16_t sel) { return handshake_steps<false>(cmd, sel); }
+
+// Only the Linux program has the dry run; on DOS the steps keep one caller.
+#ifndef FWX_DOS
+StatusCode identify_modem(void) { return handshake_steps<true>(0, 0); }
+#endif

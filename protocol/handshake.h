@@ -19,5 +19,11 @@ int16_t find_modem(int16_t cmd, int16_t sel);
 // HANDSHAKE_COMPLETE once the command and guard are queued; else
 // HANDSHAKE_FAILED, PLATFORM_MISMATCH or COUNTRY_MISMATCH.
 StatusCode handshake(int16_t cmd, int16_t sel);
+// A dry run: the handshake up to the identification, then the refusal byte
+// whatever the modem said, so that it keeps its firmware; the bytes that
+// came are in DownloadRecord's identification. NOT_RESPONDING when no answer
+// came; otherwise what handshake would return, HANDSHAKE_COMPLETE for a
+// modem it would program.
+StatusCode identify_modem(void);
 
 #endif

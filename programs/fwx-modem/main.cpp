@@ -21,12 +21,13 @@
 #include "modem/scenario.h"
 #include "modem/uart_sampling.h"
 #include "programs/fwx-modem/background.h"
+#include "programs/fwx-modem/package_release.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: fwx-modem (--pty LINK | --listen HOST:PORT | --device PATH [--rate N])\n"
-    "                 [--scenario LIST] [--trace FILE] [--background]\n"
+    "                 [--scenario LIST] [--firmware DIR] [--trace FILE] [--background]\n"
     "  --pty LINK          create a pty and make LINK a symlink to it (FWX_LINE=LINK)\n"
     "  --listen HOST:PORT  serve one TCP connection (FWX_LINE=tcp:HOST:PORT); port 0 picks one\n"
     "  --device PATH       serve a serial port\n"
@@ -35,6 +36,8 @@ const char kUsage[] =
     "                      /b=N); with --listen: the line's one rate, as behind a raw\n"
     "                      terminal server: bytes sent at any other rate arrive garbled\n"
     "  --scenario LIST     the modem's behaviour, as in FWX_MODEM\n"
+    "  --firmware DIR      play the modem of the firmware package in DIR (its values and\n"
+    "                      images) instead of the one fwx-modem was built with\n"
     "  --trace FILE        write a trace of the wire to FILE, as FWX_TRACE does for fwx:\n"
     "                      every byte each way with its time and rate, a line per burst\n"
     "  --background        return once the line exists and serve from a child process,\n"
@@ -57,7 +60,7 @@ const int kHelpExitCode = 3;
 }
 
 struct Options {
-  std::string pty, listen, device, scenario, trace;
+  std::string pty, listen, device, scenario, trace, firmware;
   uint32_t rate = 57600;  // a serial port's speed while it waits for the attention
   uint32_t fixed_rate = 0;  // --listen --rate: the line's only rate; 0 when it has none
   bool background = false;
@@ -77,6 +80,7 @@ Options parse_options(int argc, char **argv) {
     kRate = 'r',
     kScenario = 's',
     kTrace = 't',
+    kFirmware = 'f',
     kBackground = 'b',
     kHelp = 'h',
     kVersion = 'v'
@@ -88,6 +92,7 @@ Options parse_options(int argc, char **argv) {
       {"rate", required_argument, nullptr, kRate},
       {"scenario", required_argument, nullptr, kScenario},
       {"trace", required_argument, nullptr, kTrace},
+      {"firmware", required_argument, nullptr, kFirmware},
       {"background", no_argument, nullptr, kBackground},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
@@ -126,6 +131,7 @@ Options parse_options(int argc, char **argv) {
         break;
       case kScenario: options.scenario = optarg; break;
       case kTrace: options.trace = optarg; break;
+      case kFirmware: options.firmware = optarg; break;
     }
   }
   if (optind < argc) usage_error(std::string("unknown option ") + argv[optind]);
@@ -282,7 +288,12 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
 
 int main(int argc, char **argv) {
   const Options options = parse_options(argc, argv);
-  const modem::ScenarioParse scenario = modem::parse_scenario(options.scenario);
+  std::string error;
+  std::shared_ptr<const modem::FirmwareRelease> release = modem::built_firmware();
+  if (!options.firmware.empty()) release = read_package_release(options.firmware, error);
+  if (!release) cannot_serve("firmware package: " + error);
+  const modem::ScenarioParse scenario =
+      modem::parse_scenario(options.scenario, modem::healthy_scenario(*release));
   if (!scenario.ok()) usage_error("--scenario: " + scenario.error);
   signal(SIGPIPE, SIG_IGN);
   monotonic_now();  // the trace's times and the wait for a peer count from here
@@ -290,7 +301,6 @@ int main(int argc, char **argv) {
   const line::Picos give_up_at =
       options.background ? monotonic_now() + kPeerWaitSeconds * line::kPicosPerSecond : line::kNever;
 
-  std::string error;
   // Opened before the line exists, so nothing goes over it untraced.
   std::unique_ptr<host::LineTrace> trace;
   if (!options.trace.empty()) {
@@ -347,7 +357,7 @@ int main(int argc, char **argv) {
   }
   std::fflush(stdout);
 
-  modem::Modem modem(scenario.scenario);
+  modem::Modem modem(scenario.scenario, release);
   if (trace) trace->event("open " + opened, monotonic_now());
   {
     host::Wire wire(fd, kind);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "images/firmware_package.h"
 #include "platform/platform.h"
 #include "run/status.h"
 
@@ -24,6 +25,13 @@ const char *const SettingsLines[] = {
     "                          rates, DTR/RTS and line events",
     "  FWX_REPORT=FILE         one line of JSON per run appended to FILE: exit code,",
     "                          phase, reason, modem identification, bytes sent\n",
+    "Dry run on Linux :\n",
+    "  fwx --identify [/c=n /b=rate ...]",
+    "                          the handshake up to the modem's identification, then",
+    "                          the refusal byte: no image is sent and the modem keeps",
+    "                          its firmware. Prints the identification and whether",
+    "                          this fwx would program that modem (exit code 0), else",
+    "                          exits with the handshake's status (13, 15, 16, 18)\n",
     "Exit code : 0 after a verified download, 2 when a setting or the line cannot",
     "            be used, 3 after /?, --help and --version, else the final status",
     "            code (see man fwx)",
@@ -36,6 +44,7 @@ LinuxOption linux_option(int argc, const char *const *argv) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") return LinuxOption::Help;
     if (argument == "--version") return LinuxOption::Version;
+    if (argument == "--identify") return LinuxOption::Identify;
   }
   return LinuxOption::None;
 }
@@ -43,10 +52,16 @@ LinuxOption linux_option(int argc, const char *const *argv) {
 void show_linux_option(LinuxOption option) {
   if (option == LinuxOption::Version) {
     out_line("fwx " FWX_VERSION);
+    if (*FirmwarePackageName) out_format("firmware package: %s\n", FirmwarePackageName);
     return;
   }
   show_usage();
   for (const char *line : SettingsLines) out_line(line);
+}
+
+std::string traced_program_name() {
+  if (!*FirmwarePackageName) return "fwx";
+  return std::string("fwx (firmware package ") + FirmwarePackageName + ")";
 }
 
 }  // namespace host

@@ -21,6 +21,7 @@
 #include "platform/pc/machine.h"
 #include "programs/fwx/described_uart.h"
 #include "programs/fwx/host_settings.h"
+#include "programs/fwx/identify.h"
 #include "programs/fwx/linux_options.h"
 #include "programs/fwx/own_terminal.h"
 #include "programs/fwx/run_report.h"
@@ -72,8 +73,8 @@ int main(int argc, char **argv) {
   // A peer that hangs up must look like a silent modem, not end the program.
   signal(SIGPIPE, SIG_IGN);
   std::optional<host::TerminalRenderer> renderer;
-  if (const host::LinuxOption option = host::linux_option(argc - 1, argv + 1);
-      option != host::LinuxOption::None) {
+  const host::LinuxOption option = host::linux_option(argc - 1, argv + 1);
+  if (option == host::LinuxOption::Help || option == host::LinuxOption::Version) {
     show_console_on_terminal(pc::Machine::boot(pc::ClockMode::Virtual), renderer);
     host::show_linux_option(option);
     process_exit(host::kLinuxOptionExitCode);
@@ -100,7 +101,7 @@ int main(int argc, char **argv) {
   if (!settings.trace_path.empty()) {
     const host::TraceTime time =
         settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated : host::TraceTime::Wall;
-    trace = host::LineTrace::create(settings.trace_path, "fwx", settings.line, time, error);
+    trace = host::LineTrace::create(settings.trace_path, host::traced_program_name(), settings.line, time, error);
     if (!trace) refuse_to_start(error);
   }
 
@@ -153,5 +154,6 @@ int main(int argc, char **argv) {
 
   host::on_process_exit([&] { run_report.finish(host::process_exit_code()); });
 
+  if (option == host::LinuxOption::Identify) host::run_identify(argc - 1, argv + 1);
   run_fwx(argc - 1, argv + 1);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "images/firmware_package.h"
 #include "images/images.h"
 #include "programs/fwx/failure_reason.h"
 #include "protocol/download_record.h"
@@ -70,7 +71,13 @@ JsonObject modem_json(const modem::Modem &modem) {
 JsonObject firmware_json() {
   char crc[8];
   std::snprintf(crc, sizeof crc, "0x%04X", unsigned(image_crc()));
-  return JsonObject().text("modem_code_crc", crc);
+  JsonObject firmware;
+  if (*FirmwarePackageName) {
+    firmware.text("name", FirmwarePackageName);
+  } else {
+    firmware.null("name");  // the stand-in
+  }
+  return firmware.text("modem_code_crc", crc);
 }
 
 RunReport::RunReport(std::unique_ptr<ReportFile> file, std::string line)

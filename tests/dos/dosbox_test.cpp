@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dosbox_session.h"
+#include "images/image_data.h"
 
 namespace {
 
@@ -20,7 +21,12 @@ const char QuietLines[] =
     "  Looking for modem...\r\n"
     "  Modem reports successful download!\r\n";
 const char FlashVerified[] = "flash holds exactly the carried modem code";
-const size_t ImageBytes = 6187 + 325007;
+// Both images of the package the build took.
+size_t image_bytes() {
+  size_t total = LoaderImageLength;
+  for (uint16_t length : ImageChunkTable.length) total += length;
+  return total;
+}
 
 class Dosbox : public ::testing::Test {
  protected:
@@ -85,7 +91,7 @@ TEST_P(QuietDownload, PrintsTheFourLinesAndTheModemHoldsTheCode) {
   EXPECT_NE(modem_output.find(FlashVerified), std::string::npos) << modem_output;
   EXPECT_EQ(modem_exit, 0);
 
-  const double line_seconds = double(ImageBytes) * 10 / rate.bits_per_second;
+  const double line_seconds = double(image_bytes()) * 10 / rate.bits_per_second;
   std::printf("DOSBox run of FWX /q%s: %.1f s wall, the images alone %.1f s on the line (%.2f x)\n%s",
               rate.option, seconds, line_seconds, seconds / line_seconds, modem_output.c_str());
 }

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "images/firmware_package.h"
+#include "images/image_data.h"
+#include "images/images.h"
 #include "tests/support/json_reader.h"
 #include "tests/support/run_program.h"
 
@@ -77,14 +80,31 @@ void expect_pc_restored(const Outcome &outcome, const std::string &name) {
 // queue's backlog, the UART's holding and shift registers.
 constexpr long kInFlight = 13;
 
+// Where a fault falls in an image: counted from its end where the place
+// matters there, so that the rows hold for any firmware package.
+size_t modem_code_size() {
+  size_t total = 0;
+  for (uint16_t length : ImageChunkTable.length) total += length;
+  return total;
+}
+std::string before_end(const char *key, size_t size, size_t bytes) {
+  return std::string(key) + "@" + std::to_string(size - bytes);
+}
+std::string code_error(const char *byte, size_t before) {
+  return before_end((std::string("code.error=") + byte).c_str(), modem_code_size(), before);
+}
+std::string loader_error(const char *byte, size_t before) {
+  return before_end((std::string("loader.error=") + byte).c_str(), LoaderImageLength, before);
+}
+
 struct Row {
-  const char *scenario;
+  std::string scenario;
   std::string output;  // of a quiet run
   int exit_code;
   const char *cause = "";  // of a 13, 15, 16 or 18, told on standard error and in the report
 };
 
-const Row kQuietRows[] = {
+const std::vector<Row> kQuietRows = {
     {"", L + W + L + OK, 0},
     {"flow=off", L + W + L + OK, 0},
     // the first handshake
@@ -133,10 +153,10 @@ const Row kQuietRows[] = {
     {"loader.error=24@100", L + error(24, "Modem reports bad line checksum"), 24},
     {"loader.verdict=25", L + error(25, "Modem reports bad CRC"), 25},
     {"loader.verdict=none", L + error(13, "Modem not responding"), 13, "no_verdict"},
-    {"code.error=29@200000", L + W + L + error(29, "Modem reports bad programming voltage"), 29},
+    {"code.error=29@" + std::to_string(modem_code_size() / 2), L + W + L + error(29, "Modem reports bad programming voltage"), 29},
     // a byte in mid-stream that is no modem error code: never a status text
     {"code.error=65@5000", L + W + L + kUnknown, 32},
-    {"code.error=0@100000", L + W + L + kUnknown, 32},
+    {"code.error=0@" + std::to_string(modem_code_size() / 3), L + W + L + kUnknown, 32},
     {"code.error=1@5000", L + W + L + kUnknown, 32},
     {"code.error=3@5000", L + W + L + kUnknown, 32},
     {"code.error=7@5000", L + W + L + kUnknown, 32},
@@ -144,12 +164,12 @@ const Row kQuietRows[] = {
     {"code.error=22@5000", L + W + L + kUnknown, 32},
     // a 20 before the whole image is on the line cannot be a verdict on it
     {"code.error=20@5000", L + W + L + kUnknown, 32},
-    {"code.error=20@324995", L + W + L + kUnknown, 32},
-    {"code.error=20@325001", L + W + L + kUnknown, 32},
-    {"code.error=20@325006", L + W + L + kUnknown, 32},
-    {"loader.error=20@6182", L + kUnknown, 32},
-    {"loader.error=20@6186", L + kUnknown, 32},
-    {"code.error=27@325003", L + W + L + error(27, "Modem reports block erase error"), 27},
+    {code_error("20", 12), L + W + L + kUnknown, 32},
+    {code_error("20", 6), L + W + L + kUnknown, 32},
+    {code_error("20", 1), L + W + L + kUnknown, 32},
+    {loader_error("20", 5), L + kUnknown, 32},
+    {loader_error("20", 1), L + kUnknown, 32},
+    {code_error("27", 4), L + W + L + error(27, "Modem reports block erase error"), 27},
     {"code.verdict=231", L + W + L + kUnknown, 231},
     // a verdict is 20 or the modem's error code: never a progress or phase text
     {"code.verdict=3", L + W + L + kUnknown, 32},
@@ -308,7 +328,10 @@ TEST(RunReport, KeysOfAWholeRunAndOfFailedOnes) {
   EXPECT_EQ(report.at("bytes_sent.loader"), report.at("modem.image_bytes.loader"));
   EXPECT_EQ(report.at("bytes_sent.modem_code"), report.at("modem.image_bytes.modem_code"));
   EXPECT_NE(report.at("bytes_sent.modem_code"), "0");
-  EXPECT_TRUE(std::regex_match(report.at("firmware.modem_code_crc"), std::regex("0x[0-9A-F]{4}")));
+  char crc[8];
+  std::snprintf(crc, sizeof crc, "0x%04X", unsigned(ExpectedImageCrc));
+  EXPECT_EQ(report.at("firmware.modem_code_crc"), crc);
+  EXPECT_EQ(report.at("firmware.name"), *FirmwarePackageName ? FirmwarePackageName : "null");
   EXPECT_TRUE(std::regex_match(report.at("seconds"), std::regex("[0-9]+\\.[0-9]{3}")));
   // Started within this test, to the second.
   std::tm utc{};

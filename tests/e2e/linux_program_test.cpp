@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "images/firmware_package.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -38,7 +39,8 @@ TEST(LinuxOptions, HelpIsTheUsageTextThenTheSettingsAndNeverExitsZero) {
   }
   const ProgramRun version = run_fwx({"--version"});
   EXPECT_EQ(version.exit_code, 3);
-  EXPECT_EQ(version.output, "fwx " FWX_VERSION "\n");
+  const std::string package = *FirmwarePackageName ? std::string("firmware package: ") + FirmwarePackageName + "\n" : "";
+  EXPECT_EQ(version.output, "fwx " FWX_VERSION "\n" + package);
 }
 
 TEST(DescribedUart, TheCommandLinesUartIsTheOneOnTheLine) {

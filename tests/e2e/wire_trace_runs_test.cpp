@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "images/firmware_package.h"
+#include "protocol/modem_constants.h"
 #include "tests/support/run_program.h"
 #include "tests/support/trace_file.h"
 
@@ -30,18 +32,22 @@ TEST(WireTraceRuns, TheSimulatedModemsHandshakeAndEveryByteAreTraced) {
   const fwx_test::Trace trace = fwx_test::read_trace(path);
   std::filesystem::remove_all(directory);
   ASSERT_EQ(trace.heading.size(), 2u);
-  EXPECT_EQ(trace.heading[0], "# fwx trace of line sim; times: emulated seconds (virtual clock)");
+  const std::string program =
+      *FirmwarePackageName ? std::string("fwx (firmware package ") + FirmwarePackageName + ")" : "fwx";
+  EXPECT_EQ(trace.heading[0], "# " + program + " trace of line sim; times: emulated seconds (virtual clock)");
   EXPECT_TRUE(trace.unreadable.empty()) << trace.unreadable.front();
 
   // Both phases' handshakes: the attention, the probe at 19200 and its echo
   // at 9600, the identification, each command with its guard.
-  EXPECT_TRUE(trace.burst('>', 115200, "\x1B" "KLVDL+++\r"));
+  const std::string attention(std::begin(AttentionSequence), std::end(AttentionSequence));
+  EXPECT_TRUE(trace.burst('>', 115200, attention));
   EXPECT_TRUE(trace.burst('>', 19200, "Q"));
   EXPECT_TRUE(trace.burst('<', 9600, "Q"));
-  EXPECT_TRUE(trace.burst('>', 115200, "\x02\x5A\xC3"));
-  EXPECT_TRUE(trace.burst('>', 115200, "\x04\xC3\x3C"));
+  EXPECT_TRUE(trace.burst('>', 115200, std::string{char(LoaderCommand), char(LoaderGuard[0]), char(LoaderGuard[1])}));
+  EXPECT_TRUE(
+      trace.burst('>', 115200, std::string{char(ModemCodeCommand), char(ModemCodeGuard[0]), char(ModemCodeGuard[1])}));
   const std::string to_modem = trace.bytes('>');
-  EXPECT_EQ(to_modem.substr(0, 10), "\x1B" "KLVDL+++\r");
+  EXPECT_EQ(to_modem.substr(0, 10), attention);
 
   const std::vector<std::string> events = trace.events();
   ASSERT_GE(events.size(), 4u);

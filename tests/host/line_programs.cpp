@@ -1,3 +1,4 @@
+#include "images/image_data.h"
 #include "tests/host/line_programs.h"
 
 #include <fcntl.h>
@@ -74,13 +75,18 @@ ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &argum
   return run_program(FWX_PROGRAM, arguments, options);
 }
 
+std::string loader_received() { return "loader: " + std::to_string(LoaderImageLength) + " bytes received"; }
+
 void expect_verified_download(const ProgramRun &run,
                               const std::pair<std::string, int> &modem_report) {
   EXPECT_EQ(run.output, kQuietDownload);
   EXPECT_EQ(run.exit_code, 0) << run.errors;
   const auto &[report, code] = modem_report;
-  EXPECT_NE(report.find("loader: 6187 bytes received"), std::string::npos) << report;
-  EXPECT_NE(report.find("modem code: 325007 bytes received"), std::string::npos) << report;
+  EXPECT_NE(report.find(loader_received()), std::string::npos) << report;
+  size_t modem_code = 0;
+  for (uint16_t length : ImageChunkTable.length) modem_code += length;
+  EXPECT_NE(report.find("modem code: " + std::to_string(modem_code) + " bytes received"), std::string::npos)
+      << report;
   EXPECT_NE(report.find("verdict 20\nflash holds exactly the carried modem code\nRAM holds exactly the carried loader\n"),
             std::string::npos)
       << report;

@@ -43,6 +43,9 @@ std::string listening_port(const std::string &line);
 // fwx with FWX_LINE=line.
 ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments);
 
+// fwx-modem's report line for a loader it took whole.
+std::string loader_received();
+
 // A quiet run that downloaded everything, by fwx's account and by the
 // modem's report and exit code.
 void expect_verified_download(const ProgramRun &run,

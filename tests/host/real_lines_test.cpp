@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/modem_constants.h"
 #include "tests/host/line_programs.h"
 #include "tests/support/loopback.h"
 #include "tests/support/pty.h"
@@ -125,7 +126,7 @@ TEST_P(RealLine, BadLoaderVerdictEndsTheRunWithItsCode) {
   EXPECT_EQ(run.output, "  Looking for modem...\n  ERROR(25) Modem reports bad CRC\n");
   EXPECT_EQ(run.exit_code, 25);
   const auto [report, code] = session.modem_report();
-  EXPECT_NE(report.find("loader: 6187 bytes received"), std::string::npos) << report;
+  EXPECT_NE(report.find(fwx_test::loader_received()), std::string::npos) << report;
   EXPECT_NE(report.find("verdict 25"), std::string::npos) << report;
   EXPECT_EQ(code, 1);
 }
@@ -383,10 +384,12 @@ TEST(RealLine, BothEndsTraceTheSameExchange) {
   EXPECT_EQ(ours.bytes('>'), fwx.bytes('>'));
   EXPECT_EQ(ours.bytes('<'), fwx.bytes('<'));
   for (const fwx_test::Trace *trace : {&fwx, &ours}) {
-    EXPECT_TRUE(trace->burst('>', 115200, "\x1B" "KLVDL+++\r")) << trace->heading[0];
+    EXPECT_TRUE(trace->burst('>', 115200, std::string(std::begin(AttentionSequence), std::end(AttentionSequence))))
+        << trace->heading[0];
     EXPECT_TRUE(trace->burst('>', 19200, "Q")) << trace->heading[0];
     EXPECT_TRUE(trace->burst('<', 9600, "Q")) << trace->heading[0];
-    EXPECT_TRUE(trace->burst('>', 115200, "\x02\x5A\xC3")) << trace->heading[0];
+    EXPECT_TRUE(trace->burst('>', 115200, std::string{char(LoaderCommand), char(LoaderGuard[0]), char(LoaderGuard[1])}))
+        << trace->heading[0];
   }
   const auto events = ours.events();
   ASSERT_GE(events.size(), 3u);

@@ -142,7 +142,7 @@ TEST_F(RemoteLineSer2net, TheUrlSpellingCarriesTheHandshakeToo) {
   EXPECT_EQ(run.output, "  Looking for modem...\n  ERROR(25) Modem reports bad CRC\n");
   EXPECT_EQ(run.exit_code, 25) << run.errors;
   const auto [report, code] = modem_report();
-  EXPECT_NE(report.find("loader: 6187 bytes received"), std::string::npos) << report;
+  EXPECT_NE(report.find(fwx_test::loader_received()), std::string::npos) << report;
   EXPECT_NE(report.find("verdict 25"), std::string::npos) << report;
   EXPECT_EQ(code, 1);
 }

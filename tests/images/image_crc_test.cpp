@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/images/carried_images.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -13,10 +14,12 @@ uint16_t crc_of(const Bytes &bytes) {
   return CrcAccumulator;
 }
 
+// The expected value is the package's: the CRC of the modem code file the
+// build read, worked out here byte by byte.
 TEST(ImageCrc, CarriedModemCodeGivesTheExpectedValue) {
-  EXPECT_EQ(ExpectedImageCrc, 0xEED1);
-  EXPECT_EQ(image_crc(), 0xEED1);
-  EXPECT_EQ(image_crc(), 0xEED1) << "a second call starts afresh";
+  EXPECT_EQ(ExpectedImageCrc, crc_of(fwx_test::file_bytes(FWX_MODEM_CODE_IMG)));
+  EXPECT_EQ(image_crc(), ExpectedImageCrc);
+  EXPECT_EQ(image_crc(), ExpectedImageCrc) << "a second call starts afresh";
 }
 
 // Records that straddle a boundary count once and in order: the chunks give
@@ -25,14 +28,20 @@ TEST(ImageCrc, ChunksCountAsOneStream) {
   Bytes joined = modem_code_bytes();
   EXPECT_EQ(crc_of(joined), image_crc());
 
-  const std::vector<size_t> cuts = {0, 1, 2, 40000, 40001, 105536, 171071, 236606, 302141, joined.size()};
+  // Cuts after one and two bytes, two a byte apart, then the longest chunks.
+  std::vector<size_t> cuts = {0};
+  for (size_t cut : {1, 2, 40000, 40001}) {
+    if (cut < joined.size()) cuts.push_back(cut);
+  }
+  while (joined.size() - cuts.back() > 0xFFFF) cuts.push_back(cuts.back() + 0xFFFF);
+  cuts.push_back(joined.size());
   std::vector<ImageRef> chunks;
   std::vector<uint16_t> lengths;
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {
     chunks.push_back(joined.data() + cuts[i]);
     lengths.push_back(uint16_t(cuts[i + 1] - cuts[i]));
   }
-  EXPECT_EQ(chunks_crc(chunks.data(), lengths.data(), uint8_t(chunks.size())), 0xEED1);
+  EXPECT_EQ(chunks_crc(chunks.data(), lengths.data(), uint8_t(chunks.size())), ExpectedImageCrc);
 }
 
 class ChangedModemCode : public testing::Test {
@@ -69,15 +78,15 @@ TEST_F(ChangedModemCode, AnySingleByteChangeIsCaught) {
     positions.push_back({"first byte of chunk " + std::to_string(i + 1), starts[i]});
     positions.push_back({"last byte of chunk " + std::to_string(i + 1), starts[i + 1] - 1});
   }
-  ASSERT_EQ(crc(), 0xEED1);
+  ASSERT_EQ(crc(), ExpectedImageCrc);
   for (const auto &[where, position] : positions) {
     for (uint8_t flip : {0x01, 0x80, 0xFF}) {
       at(position) ^= flip;
-      EXPECT_NE(crc(), 0xEED1) << where << ", xor 0x" << std::hex << int(flip);
+      EXPECT_NE(crc(), ExpectedImageCrc) << where << ", xor 0x" << std::hex << int(flip);
       at(position) ^= flip;
     }
   }
-  EXPECT_EQ(crc(), 0xEED1);
+  EXPECT_EQ(crc(), ExpectedImageCrc);
 }
 
 }  // namespace

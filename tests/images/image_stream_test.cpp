@@ -1,12 +1,16 @@
-// The carried record streams, decoded from the data the program links.
+// The carried record streams, decoded from the data the program links; and
+// the stand-in package, which has the exact shape it is made for whichever
+// package this build took.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
 
+#include "firmware_package/firmware_package.h"
 #include "tests/images/carried_images.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -41,95 +45,134 @@ uint16_t word_at(const Bytes &stream, size_t position) {
   return uint16_t(stream[position] << 8 | stream[position + 1]);
 }
 
+// The counts of a stream's records, for the stand-in, whose are known.
 struct Shape {
-  const char *name;
-  Bytes (*bytes)();
   size_t length, records, full_data, short_data, shortest, longest, segments;
 };
 
-const Shape kShapes[] = {
-    {"loader", loader_bytes, 6187, 299, 292, 1, 8, 8, 4},
-    {"modem code", modem_code_bytes, 325007, 15493, 15462, 12, 1, 14, 17},
-};
-
-TEST(ImageStreams, HaveTheirRecordLayout) {
-  for (const Shape &shape : kShapes) {
-    SCOPED_TRACE(shape.name);
-    Bytes stream = shape.bytes();
-    ASSERT_EQ(stream.size(), shape.length);
-    std::vector<Record> records = decode(stream);
-    ASSERT_EQ(records.size(), shape.records);
-
-    std::map<uint8_t, size_t> by_type;
-    size_t full = 0, short_data = 0;
-    uint32_t next_offset = 0;
-    uint32_t segment_base = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> loaded;  // linear [first, end)
-    for (size_t i = 0; i < records.size(); ++i) {
-      const Record &r = records[i];
-      SCOPED_TRACE("record " + std::to_string(i));
-      uint8_t sum = 0;
-      for (size_t p = r.position; p < r.position + r.size(); ++p) sum = uint8_t(sum + stream[p]);
-      EXPECT_EQ(sum, 0) << "checksum";
-      ++by_type[r.type];
-      if (r.type != 0x00) {
-        EXPECT_EQ(r.offset, 0) << "address records have no load offset";
-      }
-      switch (r.type) {
-        case 0x00:
-          EXPECT_GE(by_type[0x02], 1u) << "data before any segment";
-          EXPECT_EQ(r.offset, next_offset) << "load offsets run on from 0";
-          EXPECT_LE(r.offset + r.count, 0x10000) << "past load offset 0xFFFF";
-          next_offset = r.offset + r.count;
-          loaded.push_back({segment_base + r.offset, segment_base + r.offset + r.count});
-          if (r.count == 16) {
-            ++full;
-          } else {
-            EXPECT_GE(r.count, shape.shortest);
-            EXPECT_LE(r.count, shape.longest);
-            ++short_data;
-          }
-          break;
-        case 0x02:
-          EXPECT_EQ(r.count, 2);
-          segment_base = uint32_t(word_at(stream, r.position + 4)) * 16;
-          next_offset = 0;
-          break;
-        case 0x03:
-          EXPECT_EQ(r.count, 4);
-          EXPECT_EQ(i, records.size() - 2) << "start record just before the end";
-          break;
-        case 0x01:
-          EXPECT_EQ(r.count, 0);
-          EXPECT_EQ(i, records.size() - 1) << "end of file last";
-          break;
-        default:
-          ADD_FAILURE() << "record type " << int(r.type);
-      }
-    }
-    EXPECT_EQ(records.front().type, 0x02) << "opens with a segment record";
-    EXPECT_EQ(records.back().position + records.back().size(), stream.size()) << "nothing after end of file";
-    EXPECT_EQ(full, shape.full_data);
-    EXPECT_EQ(short_data, shape.short_data);
-    EXPECT_EQ(by_type[0x02], shape.segments);
-    EXPECT_EQ(by_type[0x03], 1u);
-    EXPECT_EQ(by_type[0x01], 1u);
-
-    // The modem starts on a byte the image loads.
-    const Record &start = records[records.size() - 2];
-    uint32_t entry = uint32_t(word_at(stream, start.position + 4)) * 16 + word_at(stream, start.position + 6);
-    bool inside = false;
-    for (auto [first, end] : loaded) inside = inside || (entry >= first && entry < end);
-    EXPECT_TRUE(inside) << std::hex << "start address 0x" << entry;
+// Every property the modem relies on; with `shape`, the exact counts too.
+void check_layout(const Bytes &stream, const Shape *shape) {
+  if (shape) {
+    ASSERT_EQ(stream.size(), shape->length);
   }
+  std::vector<Record> records = decode(stream);
+  ASSERT_FALSE(records.empty());
+  if (shape) {
+    ASSERT_EQ(records.size(), shape->records);
+  }
+
+  std::map<uint8_t, size_t> by_type;
+  size_t full = 0, short_data = 0;
+  uint32_t next_offset = 0;
+  uint32_t segment_base = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> loaded;  // linear [first, end)
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Record &r = records[i];
+    SCOPED_TRACE("record " + std::to_string(i));
+    uint8_t sum = 0;
+    for (size_t p = r.position; p < r.position + r.size(); ++p) sum = uint8_t(sum + stream[p]);
+    EXPECT_EQ(sum, 0) << "checksum";
+    ++by_type[r.type];
+    if (r.type != 0x00) {
+      EXPECT_EQ(r.offset, 0) << "address records have no load offset";
+    }
+    switch (r.type) {
+      case 0x00:
+        EXPECT_GE(by_type[0x02], 1u) << "data before any segment";
+        EXPECT_EQ(r.offset, next_offset) << "load offsets run on from 0";
+        EXPECT_LE(r.offset + r.count, 0x10000) << "past load offset 0xFFFF";
+        next_offset = r.offset + r.count;
+        loaded.push_back({segment_base + r.offset, segment_base + r.offset + r.count});
+        if (r.count == 16) {
+          ++full;
+        } else {
+          EXPECT_GE(r.count, shape ? shape->shortest : 1);
+          EXPECT_LE(r.count, shape ? shape->longest : 15);
+          ++short_data;
+        }
+        break;
+      case 0x02:
+        EXPECT_EQ(r.count, 2);
+        segment_base = uint32_t(word_at(stream, r.position + 4)) * 16;
+        next_offset = 0;
+        break;
+      case 0x03:
+        EXPECT_EQ(r.count, 4);
+        EXPECT_EQ(i, records.size() - 2) << "start record just before the end";
+        break;
+      case 0x01:
+        EXPECT_EQ(r.count, 0);
+        EXPECT_EQ(i, records.size() - 1) << "end of file last";
+        break;
+      default:
+        ADD_FAILURE() << "record type " << int(r.type);
+    }
+  }
+  EXPECT_EQ(records.front().type, 0x02) << "opens with a segment record";
+  EXPECT_EQ(records.back().position + records.back().size(), stream.size()) << "nothing after end of file";
+  if (shape) {
+    EXPECT_EQ(full, shape->full_data);
+    EXPECT_EQ(short_data, shape->short_data);
+    EXPECT_EQ(by_type[0x02], shape->segments);
+  }
+  EXPECT_EQ(by_type[0x03], 1u);
+  EXPECT_EQ(by_type[0x01], 1u);
+
+  // The modem starts on a byte the image loads.
+  const Record &start = records[records.size() - 2];
+  uint32_t entry = uint32_t(word_at(stream, start.position + 4)) * 16 + word_at(stream, start.position + 6);
+  bool inside = false;
+  for (auto [first, end] : loaded) inside = inside || (entry >= first && entry < end);
+  EXPECT_TRUE(inside) << std::hex << "start address 0x" << entry;
 }
 
-TEST(ImageStreams, ChunkBoundariesFallWhereTheTableSays) {
-  EXPECT_EQ(std::vector<uint16_t>(ImageChunkTable.length, ImageChunkTable.length + IMAGE_CHUNK_COUNT),
-            (std::vector<uint16_t>{59950, 60005, 60005, 60005, 60005, 25037}));
-  Bytes stream = modem_code_bytes();
+TEST(ImageStreams, HaveTheirRecordLayout) {
+  {
+    SCOPED_TRACE("loader");
+    check_layout(loader_bytes(), nullptr);
+  }
+  SCOPED_TRACE("modem code");
+  check_layout(modem_code_bytes(), nullptr);
+}
+
+
+TEST(ImageStreams, ChunksAreEachWithinSixteenBitsAndTogetherTheModemCode) {
+  for (int i = 0; i < IMAGE_CHUNK_COUNT; ++i) EXPECT_GE(ImageChunkTable.length[i], 1u) << "chunk " << i + 1;
+  EXPECT_EQ(chunk_starts().back(), file_bytes(FWX_MODEM_CODE_IMG).size());
+}
+
+// The stand-in as fwx_image_gen makes it: the record counts of the images
+// it stands in for, and chunk boundaries that fall inside records.
+class StandInPackage : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string folder = fwx_test::scratch_directory();
+    const fwx_test::ProgramRun made = fwx_test::run_program(FWX_IMAGE_GEN, {"--out", folder});
+    ASSERT_EQ(made.exit_code, 0) << made.errors;
+    package_ = new package::FirmwarePackage(package::read_firmware_package(folder));
+  }
+  static package::FirmwarePackage *package_;
+};
+package::FirmwarePackage *StandInPackage::package_;
+
+TEST_F(StandInPackage, HasTheRecordLayoutItIsMadeFor) {
+  const Shape loader = {6187, 299, 292, 1, 8, 8, 4};
+  const Shape modem_code = {325007, 15493, 15462, 12, 1, 14, 17};
+  {
+    SCOPED_TRACE("loader");
+    check_layout(package_->loader, &loader);
+  }
+  SCOPED_TRACE("modem code");
+  check_layout(package_->modem_code, &modem_code);
+  EXPECT_EQ(package::stream_crc(package_->modem_code), 0xEED1);
+}
+
+TEST_F(StandInPackage, ChunkBoundariesFallInsideRecordsAllButOne) {
+  EXPECT_EQ(package_->chunk_lengths, (std::array<size_t, 6>{59950, 60005, 60005, 60005, 60005, 25037}));
+  const Bytes &stream = package_->modem_code;
   std::vector<Record> records = decode(stream);
-  std::vector<size_t> starts = chunk_starts();
+  std::vector<size_t> starts = {0};
+  for (size_t length : package_->chunk_lengths) starts.push_back(starts.back() + length);
 
   int at_record_start = 0;
   for (int boundary = 1; boundary < IMAGE_CHUNK_COUNT; ++boundary) {

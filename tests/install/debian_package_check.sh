@@ -16,7 +16,7 @@ for file in usr/bin/fwx usr/bin/fwx-modem usr/share/fwx/FWX.EXE usr/share/man/ma
     usr/share/man/man1/fwx-modem.1.gz usr/share/doc/fwx/copyright usr/share/doc/fwx/changelog.gz; do
   grep -qx "\./$file" "$out/files" || { echo "not in the package: /$file"; status=1; }
 done
-dpkg-deb -f "$deb" Description | grep -q "of the firmware package [^ ]" || {
+dpkg-deb -f "$deb" Description | tr "\n" " " | tr -s " " | grep -qE "carries the firmware package [^ ]|carries the stand-in firmware package" || {
   echo "the description names no firmware package"; status=1; }
 dpkg-deb -f "$deb" Depends | grep -q libtelnet || { echo "no dependency on libtelnet"; status=1; }
 lintian "$deb" > "$out/lintian" 2>&1

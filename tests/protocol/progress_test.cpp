@@ -77,8 +77,12 @@ class BlockWatch : public ModemScript {
 
 using ModemCode = ProtocolTest;
 
-TEST_F(ModemCode, BlocksComeEvery6499BytesAndStopAtFifty) {
-  ASSERT_EQ(modem_code_length(), 325007u);
+// The interval leaves a tail of at least 50 bytes after the last block: 6499
+// bytes for a modem code of 325007. The image holds 50 whole intervals, not 51.
+TEST_F(ModemCode, BlocksComeEveryIntervalAndStopAtFifty) {
+  const uint32_t interval = (modem_code_length() - 50) / 50;
+  ASSERT_LE(50 * interval, modem_code_length());
+  ASSERT_GT(51 * interval, modem_code_length());
   BlockWatch watch(machine());
   watch.after_count(modem_code_length(), {{{20}, kConfiguredRate}});
   machine().attach_line(&watch);
@@ -95,8 +99,8 @@ TEST_F(ModemCode, BlocksComeEvery6499BytesAndStopAtFifty) {
   // A block is written as its byte is taken; between that byte and the one
   // arriving at the modem stand at most 11 queued, one in THR and one shifting.
   for (uint32_t n = 1; n <= blocks.size(); ++n) {
-    const int at_least = std::min<uint32_t>(n / 6499, 50);
-    const int at_most = std::min<uint32_t>((n + 14) / 6499, 50);
+    const int at_least = std::min<uint32_t>(n / interval, 50);
+    const int at_most = std::min<uint32_t>((n + 14) / interval, 50);
     ASSERT_GE(blocks[n - 1], at_least) << "byte " << n;
     ASSERT_LE(blocks[n - 1], at_most) << "byte " << n;
   }

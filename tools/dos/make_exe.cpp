@@ -18,7 +18,7 @@
 
 namespace {
 
-enum : size_t { HEADER_SIZE = 32, PAGE = 512 };
+enum : size_t { HEADER_SIZE = 32, PAGE = 512, PSP_SIZE = 256, CONVENTIONAL_MEMORY = 640 * 1024 };
 
 std::vector<uint8_t> read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,6 +53,12 @@ int main(int argc, char **argv) try {
   if (images.size() % 16 != 0) throw std::runtime_error("image area is not whole paragraphs");
 
   const size_t program_paragraph = images.size() / 16;
+  // The PSP, the images and the program's whole segment, BSS and stack too.
+  const size_t needed = PSP_SIZE + images.size() + stack_top;
+  if (needed > CONVENTIONAL_MEMORY) {
+    throw std::runtime_error("the program needs " + std::to_string(needed) + " bytes of conventional memory, " +
+                             std::to_string(needed - CONVENTIONAL_MEMORY) + " more than the 655360 there are");
+  }
   // DOS counts the load module in whole paragraphs: the segment's rest
   // starts at the data end rounded up.
   const size_t extra_paragraphs = (stack_top - (data_end + 15u) / 16 * 16) / 16;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "images/images.h"
+#include "images/crc16_step.h"
 
 namespace {
 
@@ -14,10 +14,9 @@ using EffectTable = std::array<uint16_t, 256>;
 EffectTable flip_effects(size_t position, size_t length) {
   std::array<uint16_t, 8> bit_effect;
   for (int bit = 0; bit < 8; ++bit) {
-    CrcAccumulator = 0;
-    crc16_update(uint8_t(1u << bit));
-    for (size_t i = position + 1; i < length; ++i) crc16_update(0);
-    bit_effect[bit] = CrcAccumulator;
+    uint16_t crc = crc16_step(0, uint8_t(1u << bit));
+    for (size_t i = position + 1; i < length; ++i) crc = crc16_step(crc, 0);
+    bit_effect[bit] = crc;
   }
   EffectTable table{};
   for (unsigned d = 0; d < 256; ++d) {
@@ -31,9 +30,9 @@ EffectTable flip_effects(size_t position, size_t length) {
 }  // namespace
 
 uint16_t stream_crc(const Bytes &bytes) {
-  CrcAccumulator = CrcInitialValue;
-  for (uint8_t b : bytes) crc16_update(b);
-  return CrcAccumulator;
+  uint16_t crc = 0xFFFF;
+  for (uint8_t b : bytes) crc = crc16_step(crc, b);
+  return crc;
 }
 
 bool balance_crc(ImageModel &model, size_t segment, uint16_t offset, uint16_t target) {

@@ -33,6 +33,7 @@ struct Builder {
   uint8_t build;
   std::vector<uint16_t> far_segments;
   uint16_t image_paragraphs = 0;
+  uint16_t loader_code_length = kLoaderCodeLength;
 
   // The image header, then the start-up code at the start address.
   Bytes header(size_t length) const {
@@ -56,7 +57,7 @@ struct Builder {
       case Content::Taps: return filter_taps(prng, length);
       case Content::Countries: return country_records(prng, length);
       case Content::SRegisters: return s_register_table(length);
-      case Content::Vectors: return vector_table(prng, length, kLoaderCodeSegment, kLoaderCodeLength);
+      case Content::Vectors: return vector_table(prng, length, kLoaderCodeSegment, loader_code_length);
       case Content::SectorMap: return flash_sector_map(length, kFlashSegment);
       case Content::ResetJump: {
         // jmp far to the start, then the build date.
@@ -111,14 +112,15 @@ uint16_t paragraphs(size_t bytes) { return uint16_t((bytes + 15) / 16); }
 
 }  // namespace
 
-ImageModel loader_model(uint64_t seed) {
+ImageModel loader_model(uint64_t seed, Scale scale) {
+  const uint16_t code_length = uint16_t(scale.of(kLoaderCodeLength));
   const std::vector<std::pair<uint16_t, Module>> modules = {
       {0x0000, {128, {{Content::Vectors, 0}}}},
-      {kLoaderCodeSegment, {kLoaderCodeLength, {{Content::Code, 0, StringPool::Loader}}}},
-      {0x20A0, {1280, {{Content::SectorMap, 256}, {Content::Crc, 512}, {Content::Code, 0}}}},
-      {0x20F0, {712, {{Content::Strings, 0, StringPool::Loader}}}},
+      {kLoaderCodeSegment, {code_length, {{Content::Code, 0, StringPool::Loader}}}},
+      {0x20A0, {scale.of(1280), {{Content::SectorMap, 256}, {Content::Crc, 512}, {Content::Code, 0}}}},
+      {0x20F0, {scale.of(712), {{Content::Strings, 0, StringPool::Loader}}}},
   };
-  Builder builder{seed, 0, {}};
+  Builder builder{seed, 0, {}, 0, code_length};
   ImageModel model{{}, {kLoaderCodeSegment, 0x0000}};
   for (size_t i = 0; i < modules.size(); ++i) {
     model.segments.push_back(builder.segment(modules[i].first, modules[i].second, i));
@@ -126,8 +128,9 @@ ImageModel loader_model(uint64_t seed) {
   return model;
 }
 
-ImageModel modem_code_model(uint64_t seed, uint8_t build) {
-  const std::vector<Module> &modules = modem_code_modules();
+ImageModel modem_code_model(uint64_t seed, uint8_t build, Scale scale) {
+  std::vector<Module> modules = modem_code_modules();
+  for (Module &module : modules) module.length = scale.of(module.length);
   std::vector<uint16_t> bases;
   uint32_t next = kFlashSegment;
   for (const Module &module : modules) {

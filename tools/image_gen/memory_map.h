@@ -21,11 +21,19 @@
 
 #include "image_model.h"
 
-ImageModel loader_model(uint64_t seed);
+// Every module's length is multiplied by this; 1 for the stand-in, whose
+// layout is the one above.
+struct Scale {
+  size_t times = 1, per = 1;
+
+  size_t of(size_t length) const { return length * times / per; }
+};
+
+ImageModel loader_model(uint64_t seed, Scale scale = {});
 
 // `build` goes into the modem code's header; a different build gives other
 // bytes in the header record only.
-ImageModel modem_code_model(uint64_t seed, uint8_t build);
+ImageModel modem_code_model(uint64_t seed, uint8_t build, Scale scale = {});
 
 // The header word of the modem code that is free to take any value: it makes
 // the image's CRC come out at the value the downloader expects.

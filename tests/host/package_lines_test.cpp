@@ -1,0 +1,100 @@
+// Firmware packages on a real line: fwx --identify against fwx-modem, a
+// rehearsal with fwx-modem --firmware, and a modem of another package, which
+// never answers and is never sent an image.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "firmware_package/firmware_package.h"
+#include "images/images.h"
+#include "tests/host/line_programs.h"
+
+namespace {
+
+using fwx_test::fwx_on;
+using fwx_test::kQuietFast;
+using fwx_test::ModemProgram;
+
+// fwx-modem on a pty with these options; its link is the line for fwx.
+struct PtyModem {
+  explicit PtyModem(std::vector<std::string> options)
+      : link(fwx_test::scratch_directory() + "/modem"), modem([&] {
+          options.insert(options.begin(), {"--pty", link});
+          return options;
+        }()) {}
+  std::string link;
+  ModemProgram modem;
+};
+
+// A package whose modem is not the one this fwx was built for: the
+// generator's second one, or the stand-in when this build took that.
+const std::string &other_package() {
+  static const std::string folder = [] {
+    const std::string dir = fwx_test::scratch_directory();
+    for (std::vector<std::string> which : {std::vector<std::string>{"--second"}, std::vector<std::string>{}}) {
+      which.insert(which.begin(), {"--out", dir});
+      EXPECT_EQ(fwx_test::run_program(FWX_IMAGE_GEN, which).exit_code, 0);
+      if (package::stream_crc(package::read_firmware_package(dir).modem_code) != ExpectedImageCrc) break;
+    }
+    return dir;
+  }();
+  return folder;
+}
+
+const char kLooking[] = "  Looking for modem...\n";
+
+TEST(IdentifyOnALine, TellsTheIdentificationAndThatTheModemWouldBeProgrammed) {
+  PtyModem session({});
+  const auto run = fwx_on(session.link, {"--identify", "/b=115200"});
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(run.output, std::string(kLooking) +
+                            "  Identification : country E2, platform 0D, reserved 00, fourth 07\n"
+                            "  This fwx would program this modem (nothing was sent to it).\n");
+  const auto [report, code] = session.modem.finish();
+  // The modem took the refusal: no phase, nothing written.
+  EXPECT_EQ(report, "flash does not hold the carried modem code\nRAM does not hold the carried loader\n");
+}
+
+TEST(IdentifyOnALine, ARefusedModemEndsWithTheHandshakesStatus) {
+  PtyModem session({"--scenario", "loader.platform=7"});
+  const auto run = fwx_on(session.link, {"--identify", "/b=115200"});
+  EXPECT_EQ(run.exit_code, 16);
+  EXPECT_EQ(run.output, std::string(kLooking) +
+                            "  Identification : country E2, platform 07, reserved 00, fourth 07\n"
+                            "  This fwx would not program this modem.\n"
+                            "  ERROR(16) Modem platform not compatible with FWX\n");
+}
+
+TEST(PackageOnALine, AModemOfAnotherPackageNeverAnswersAndIsSentNoImage) {
+  {
+    PtyModem session({"--firmware", other_package()});
+    const auto run = fwx_on(session.link, {"--identify", "/b=115200"});
+    EXPECT_EQ(run.exit_code, 13);
+    EXPECT_EQ(run.output, std::string(kLooking) + "  This fwx would not program this modem.\n"
+                                                  "  ERROR(13) Modem not responding\n");
+  }
+  PtyModem session({"--firmware", other_package()});
+  const auto run = fwx_on(session.link, kQuietFast);
+  // Without an answer the handshake fails as a whole.
+  EXPECT_EQ(run.exit_code, 15);
+  EXPECT_EQ(run.output, std::string(kLooking) + "  ERROR(15) Handshake failed\n");
+  const auto [report, code] = session.modem.finish();
+  EXPECT_EQ(report, "flash does not hold the carried modem code\nRAM does not hold the carried loader\n") << "no image bytes came";
+}
+
+TEST(PackageOnALine, ARehearsalPlaysThePackageFromItsFolder) {
+  PtyModem session({"--firmware", FWX_PACKAGE_FOLDER});
+  const auto run = fwx_on(session.link, kQuietFast);
+  fwx_test::expect_verified_download(run, session.modem.finish());
+}
+
+TEST(PackageOnALine, FwxModemRefusesABrokenPackageNamingTheFault) {
+  const std::string folder = fwx_test::scratch_directory();
+  const auto run = fwx_test::run_program(FWX_MODEM_PROGRAM, {"--pty", folder + "/modem", "--firmware", folder});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.errors, "fwx-modem: firmware package: " + folder + "/firmware.txt: cannot read " + folder +
+                            "/firmware.txt: No such file or directory\n");
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// What the build takes from a package: the images as constant data for each
+// machine, and the values the program and the modem share as constants.
+#ifndef FWX_TOOLS_FIRMWARE_PACKAGE_GENERATED_SOURCES_H
+#define FWX_TOOLS_FIRMWARE_PACKAGE_GENERATED_SOURCES_H
+
+#include <filesystem>
+
+#include "firmware_package.h"
+
+namespace package {
+
+// Into `out`:
+//   firmware/expected_image_crc.h, firmware/modem_values.h  constants for the core
+//   host/image_data.cpp   one constant array per block, the chunk table, the name
+//   dos/image_data.cpp, dos/image_area.bin  paragraph references into the area
+//   loader.img, modemcode.img  the raw streams
+// Each file is written whole under another name first, then renamed.
+void write_generated_sources(const FirmwarePackage &package, const std::filesystem::path &out);
+
+}  // namespace package
+
+#endif
