@@ -43,11 +43,12 @@ void show_console_on_terminal(pc::Machine &machine,
   std::exit(2);
 }
 
-// The emulated PC's idle hook: sleeps until a key or a line byte arrives or
-// the time is up, and feeds in what came. `line` is null on the simulated
-// modem, which needs no waiting on.
+// The emulated PC's idle hook: puts out the line's bytes that are due,
+// sleeps until a key or a line byte arrives or the time is up, and feeds in
+// what came. `line` is null on the simulated modem, which needs no waiting on.
 void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::DescriptorLine *line,
                     line::Picos max_wait) {
+  if (line) line->write_due(machine.now());
   const int line_fd = line ? line->fd() : -1;
   const unsigned ready = host::wait_readable({keys.fd(), line_fd}, max_wait);
   if (ready & 1) keys.read_keys();
@@ -114,8 +115,11 @@ int main(int argc, char **argv) {
     line = &traced_line.emplace(*line, *trace);
   }
   machine.attach_line(line);
-  // A line whose kernel sends at the line rate is fed a byte at a time.
+  // A line whose kernel sends at the line rate is fed a byte at a time; one
+  // that takes bursts gets what a wakeup catches up on (a batch window and
+  // the wakeup's own lateness) in one write.
   if (real_line && !real_line->takes_bursts()) machine.set_real_clock_batch(0);
+  if (real_line && real_line->takes_bursts()) real_line->gather_writes(2 * pc::kRealClockBatch);
   if (real_line)
     real_line->on_loss([&](const std::string &reason, line::Picos at) {
       report_lost_line(machine, settings.line, trace.get(), reason, at);
