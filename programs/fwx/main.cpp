@@ -88,7 +88,8 @@ int main(int argc, char **argv) {
   std::unique_ptr<host::LineTrace> trace;
   if (!settings.trace_path.empty()) {
     const host::TraceTime time =
-        settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated : host::TraceTime::Wall;
+        settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated
+                                                 : host::TraceTime::EmulatedRealClock;
     trace = host::LineTrace::create(settings.trace_path, "fwx", settings.line, time, error);
     if (!trace) refuse_to_start("cannot create trace " + settings.trace_path + ": " + error);
   }
@@ -120,6 +121,8 @@ int main(int argc, char **argv) {
   // the wakeup's own lateness) in one write.
   if (real_line && !real_line->takes_bursts()) machine.set_real_clock_batch(0);
   if (real_line && real_line->takes_bursts()) real_line->gather_writes(2 * pc::kRealClockBatch);
+  if (trace)
+    machine.on_lateness([&](line::Picos lag, line::Picos at) { trace->late(lag, at); });
   if (real_line)
     real_line->on_loss([&](const std::string &reason, line::Picos at) {
       report_lost_line(machine, settings.line, trace.get(), reason, at);
