@@ -120,8 +120,8 @@ void Wire::send(uint8_t byte, line::Picos now) {
   flush(now);
 }
 
-// The first `count` bytes queued (a COM port takes one at a time); what
-// write(2) returns.
+// The first `count` bytes queued, at most kMostInOneWrite (a COM port takes
+// one at a time); what write(2) returns.
 ssize_t Wire::write_front(size_t count) {
   if (com_port_) return com_port_->write_character(outgoing_.front());
   uint8_t burst[kMostInOneWrite];
@@ -144,8 +144,10 @@ void Wire::write_due(line::Picos now) {
   // A full kernel delays the bytes but not their due times: a backlog that
   // formed while it was full goes at once when it has room again.
   while (!outgoing_.empty() && !dropped_ && next_write_ <= now && retry_at_ <= now) {
-    size_t due = 1;
-    if (!kernel_paces_) due = size_t(std::min<line::Picos>((now - next_write_) / character + 1, kMostInOneWrite));
+    // Where the kernel paces the line, a byte at a time, each after a look at its queue.
+    size_t due = kernel_paces_ ? 1 : size_t(std::min<line::Picos>((now - next_write_) / character + 1,
+                                                                  kMostInOneWrite));
+    due = std::min(due, outgoing_.size());
     if (most_queued_ >= 0) {
       const int queued = kernel_queued();
       if (queued > most_queued_) {
@@ -165,8 +167,8 @@ void Wire::write_due(line::Picos now) {
     }
     outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
     // Due times, so a late call catches up; the kernel's queue bounds the burst.
-    next_write_ += written * character;
-    if (size_t(written) < std::min(due, outgoing_.size() + size_t(written))) {
+    next_write_ += line::Picos(written) * character;
+    if (size_t(written) < due) {
       retry_at_ = now + character / 4;  // the kernel took only part of it
       return;
     }

@@ -14,10 +14,10 @@ namespace {
 enum : uint8_t { kNoDevice, kPic, kKeyboard, kFirstUart };
 enum : uint32_t { kKeyboardSource = 1u << 31 };  // UARTs use bits 0 up
 
-constexpr uint8_t kOpenBus = 0xFF;
+constexpr uint8_t kOpenBus = 0xFF;  // what a port read gives where nothing drives the bus
 
 // Running late by more than this many byte times shows (see on_lateness).
-constexpr line::Picos kLateByteTimes = 4;  // what a port read gives where nothing drives the bus
+constexpr line::Picos kLateByteTimes = 4;
 
 // Where the core's routines and the hosts' own live; the BIOS ROM has its own.
 constexpr uint16_t kProgramSegment = 0x1000;
@@ -259,7 +259,8 @@ void Machine::note_lag(line::Picos due, line::Picos real) {
   // A few byte times at the fastest rate a UART is set to.
   uint32_t fastest = 0;
   for (const auto &uart : uarts_) fastest = std::max(fastest, uart->bit_rate());
-  if (lag > kLateByteTimes * line::byte_time(std::max(fastest, 1u))) stretch_lag_ = std::max(stretch_lag_, lag);
+  if (lag > kLateByteTimes * line::byte_time(std::max(fastest, 1u)))
+    stretch_lag_ = std::max(stretch_lag_, lag);
 }
 
 void Machine::caught_up() {
