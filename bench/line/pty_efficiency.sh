@@ -6,7 +6,7 @@
 # switches of each program come from GNU time; % of a core is CPU over the
 # download's wall time.
 # First one download alone, then N side by side for each N given (unless
-# given: 17 a core, 256 on 15 cores), so a list of N shows the knee.
+# given: 17 a core, 255 on 15 cores), so a list of N shows the knee.
 # Usage: pty_efficiency.sh BUILD_DIR [BIT_RATE] [N...]
 set -eu
 build=$(cd "$1" && pwd)
