@@ -5,19 +5,15 @@
 # the last image byte, as fwx-modem measured them. CPU and voluntary context
 # switches of each program come from GNU time; % of a core is CPU over the
 # download's wall time.
-# First one download alone, then N side by side (N = 4 x cores, at most 64,
-# unless given).
-# Usage: pty_efficiency.sh BUILD_DIR [BIT_RATE] [N]
+# First one download alone, then N side by side for each N given (unless
+# given: 17 a core, 255 on 15 cores), so a list of N shows the knee.
+# Usage: pty_efficiency.sh BUILD_DIR [BIT_RATE] [N...]
 set -eu
 build=$(cd "$1" && pwd)
 rate=${2:-115200}
+[ $# -ge 2 ] && shift 2 || shift $#
 cores=$(nproc)
-if [ -n "${3:-}" ]; then
-  many=$3 how="as given"
-else
-  many=$((4 * cores)) how="4 x $cores cores"
-  [ "$many" -gt 64 ] && many=64 how="$how, capped at 64"
-fi
+sizes=${*:-$((17 * cores))}
 [ -x /usr/bin/time ] || { echo "GNU time is not installed: pty benchmark skipped"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -59,28 +55,30 @@ printf '%10s %8.2f %12.1f %14d %22.3f\n' fwx "$5" "$(echo "100 * $5 / $4" | bc -
 printf '%10s %8.2f %12.1f %14d %22.3f\n' fwx-modem "$7" "$(echo "100 * $7 / $4" | bc -l)" "$8" \
   "$(echo "$8 / $3" | bc -l)"
 
-i=1
-while [ "$i" -le "$many" ]; do
-  pair "$work/many$i" &
-  i=$((i + 1))
+for many in $sizes; do
+  i=1
+  while [ "$i" -le "$many" ]; do
+    pair "$work/many$many.$i" &
+    i=$((i + 1))
+  done
+  wait
+  results=$(ls "$work"/many$many.*/result)
+  verified=$(cat $results | awk '{ n += $2 } END { print n }')
+  efficiency=$(cat $results | awk '{ print $1 }' | median)
+  worst=$(cat $results | awk '{ print $1 }' | sort -g | head -1)
+  fwx_cpu=$(cat $results | awk '{ print $5 }' | median)
+  modem_cpu=$(cat $results | awk '{ print $7 }' | median)
+  fwx_share=$(cat $results | awk '{ print 100 * $5 / $4 }' | median)
+  modem_share=$(cat $results | awk '{ print 100 * $7 / $4 }' | median)
+  fwx_switches=$(cat $results | awk '{ print $6 / $3 }' | median)
+  modem_switches=$(cat $results | awk '{ print $8 / $3 }' | median)
+  echo "N = $many side by side ($cores cores): $verified of $many verified"
+  printf '  median modem-code efficiency %.4f (worst %.4f), %.3f of one alone\n' "$efficiency" "$worst" \
+    "$(echo "$efficiency / $efficiency1" | bc -l)"
+  printf '%10s %8s %12s %22s   medians; ratios to one alone\n' "" "CPU s" "% of a core" "switches per image byte"
+  printf '%10s %8.2f %12.1f %22.3f   CPU %.2f, switches %.2f\n' fwx "$fwx_cpu" "$fwx_share" "$fwx_switches" \
+    "$(echo "$fwx_cpu / $fwx_cpu1" | bc -l)" "$(echo "$fwx_switches / $fwx_switches1" | bc -l)"
+  printf '%10s %8.2f %12.1f %22.3f   CPU %.2f, switches %.2f\n' fwx-modem "$modem_cpu" "$modem_share" \
+    "$modem_switches" "$(echo "$modem_cpu / $modem_cpu1" | bc -l)" \
+    "$(echo "$modem_switches / $modem_switches1" | bc -l)"
 done
-wait
-results=$(ls "$work"/many*/result)
-verified=$(cat $results | awk '{ n += $2 } END { print n }')
-efficiency=$(cat $results | awk '{ print $1 }' | median)
-worst=$(cat $results | awk '{ print $1 }' | sort -g | head -1)
-fwx_cpu=$(cat $results | awk '{ print $5 }' | median)
-modem_cpu=$(cat $results | awk '{ print $7 }' | median)
-fwx_share=$(cat $results | awk '{ print 100 * $5 / $4 }' | median)
-modem_share=$(cat $results | awk '{ print 100 * $7 / $4 }' | median)
-fwx_switches=$(cat $results | awk '{ print $6 / $3 }' | median)
-modem_switches=$(cat $results | awk '{ print $8 / $3 }' | median)
-echo "N = $many side by side ($how): $verified of $many verified"
-printf '  median modem-code efficiency %.4f (worst %.4f), %.3f of one alone\n' "$efficiency" "$worst" \
-  "$(echo "$efficiency / $efficiency1" | bc -l)"
-printf '%10s %8s %12s %22s   medians; ratios to one alone\n' "" "CPU s" "% of a core" "switches per image byte"
-printf '%10s %8.2f %12.1f %22.3f   CPU %.2f, switches %.2f\n' fwx "$fwx_cpu" "$fwx_share" "$fwx_switches" \
-  "$(echo "$fwx_cpu / $fwx_cpu1" | bc -l)" "$(echo "$fwx_switches / $fwx_switches1" | bc -l)"
-printf '%10s %8.2f %12.1f %22.3f   CPU %.2f, switches %.2f\n' fwx-modem "$modem_cpu" "$modem_share" \
-  "$modem_switches" "$(echo "$modem_cpu / $modem_cpu1" | bc -l)" \
-  "$(echo "$modem_switches / $modem_switches1" | bc -l)"

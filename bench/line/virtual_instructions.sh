@@ -14,12 +14,22 @@ images=$build/images/generated
 bytes=$(($(wc -c < "$images/loader.img") + $(wc -c < "$images/modemcode.img")))
 (cd "$work" && FWX_CLOCK=virtual valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
   "$build/fwx" /q "/b=$rate" > fwx.out 2> valgrind.out) || { cat "$work/fwx.out"; exit 1; }
-callgrind_annotate --inclusive=yes --auto=no "$work/callgrind.out" | tr -d , | awk -v bytes="$bytes" -v rate="$rate" '
+# The caller tree: each function's callers ("<" lines, inclusive cost of
+# their calls) above its own line ("*").
+callgrind_annotate --inclusive=yes --tree=caller --auto=no "$work/callgrind.out" | tr -d , |
+  awk -v bytes="$bytes" -v rate="$rate" '
   /PROGRAM TOTALS/ { total = $1 }
-  # wait_pass runs one pass of the machine; inlined (link-time optimization),
-  # only the pass is left to count.
-  / [^ ]*:wait_pass\(\) / { if (!under) under = $1 }
-  / [^ ]*machine\.cpp:pc::Machine::pass\(/ { if (!pass) pass = $1 }
+  / < / { callers[++n] = $0; cost[n] = $1; next }
+  # wait_pass runs one pass of the machine. Inlined (link-time optimization)
+  # it is gone, and the pass is counted where the core calls it, not where
+  # the exit drains the UARTs (run_for). Without debug information (Release)
+  # the file is "???".
+  / \* +[^ ]*:wait_pass\(\) / { if (!under) under = $1 }
+  / \* +[^ ]*:pc::Machine::pass\(/ && !pass {
+    for (i = 1; i <= n; ++i)
+      if (callers[i] !~ /Machine::run_for|let_uarts_drain|Machine::pass\(/) pass += cost[i]
+  }
+  / \* / { n = 0 }
   END {
     if (!under) under = pass
     printf "virtual download at %d bit/s: %d instructions, %d image bytes, %.0f instructions per image byte\n",

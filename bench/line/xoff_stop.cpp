@@ -80,9 +80,12 @@ int main(int argc, char **argv) {
     const uint32_t carried = host::serial_device_rate(fwx);
     if (carried && carried != rate) host::serial_device_set_rate(modem, rate = carried);
     pollfd fds[2] = {{fwx, POLLIN, 0}, {modem, POLLIN, 0}};
-    // Woken often while a stop is due or counted, even when no byte comes.
+    // Woken often while a stop is due or counted, even when no byte comes;
+    // and every millisecond anyway, so a rate fwx sets without a byte after
+    // it (to hear the modem's answer) reaches the modem's side in time.
     const timespec brief{0, 200'000};
-    ppoll(fds, 2, stopped || stop_scheduled ? &brief : nullptr, nullptr);
+    const timespec carry{0, 1'000'000};
+    ppoll(fds, 2, stopped || stop_scheduled ? &brief : &carry, nullptr);
     const long before = from_fwx;
     if (!relay(fwx, modem, from_fwx)) break;
     if (from_fwx != before && !arrived) {

@@ -19,7 +19,7 @@ void RealLine::receive(uint8_t byte, uint32_t bit_rate, line::Picos at) {
 }
 
 void RealLine::line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at) {
-  wire_.flush(at);
+  wire_.write_due(at);
   wire_.set_rate(bit_rate);
   wire_.set_modem_lines(dtr, rts);
   notice_lost(at);
@@ -27,13 +27,20 @@ void RealLine::line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at)
 
 void RealLine::advance(line::Picos now, line::LineSink &sink) {
   wire_.flush(now);
-  pump(now);
+  // Only when input came (see input_signal.h): a read that finds nothing is
+  // a system call per event.
+  if (input_signalled()) pump(now);
   uint8_t byte;
   line::Picos at;
   while (wire_.take(now, byte, at)) {
     telnet_hint_.look_at(byte);
     sink.arrive(byte, wire_.rate(), at);
   }
+}
+
+void RealLine::write_due(line::Picos now) {
+  wire_.write_due(now);
+  notice_lost(now);
 }
 
 void RealLine::pump(line::Picos now) {

@@ -27,6 +27,10 @@ class RealLine : public line::Peer {
   bool takes_bursts() const { return wire_.takes_bursts(); }
   const Rfc2217Port *com_port() const { return wire_.com_port(); }
 
+  // Bytes due together wait up to `window` to go in one write (see
+  // Wire::gather_writes); write_due lets them go before the caller sleeps.
+  void gather_writes(line::Picos window) { wire_.gather_writes(window); }
+  void write_due(line::Picos now);
   // Takes in what the descriptor holds; the idle hook calls it when woken.
   void pump(line::Picos now);
   // Writes what is still queued and closes the line (see Wire::finish).

@@ -22,6 +22,8 @@ constexpr size_t kBlock = 64 * 1024;
 // A byte this many byte times or less after the last one's stop bit goes on
 // its burst: up to two idle byte times between them.
 constexpr line::Picos kBurstSpacing = 3;
+// Late lines come no closer than this.
+constexpr line::Picos kLateLineSpacing = line::kPicosPerSecond;
 
 // "  12.345678": seconds and microseconds.
 void append_time(std::string &text, line::Picos at) {
@@ -56,6 +58,17 @@ int open_trace_file(const std::string &path, std::string &reason) {
   return fd;
 }
 
+std::string heading_times(TraceTime time, const std::string &program) {
+  switch (time) {
+    case TraceTime::Emulated: return "emulated seconds (virtual clock)";
+    case TraceTime::EmulatedRealClock:
+      return "emulated seconds, kept to the wall clock since " + program +
+             " started (real clock; a late line tells where they fell behind)";
+    case TraceTime::Wall: break;
+  }
+  return "wall seconds since " + program + " started (real clock)";
+}
+
 }  // namespace
 
 std::unique_ptr<LineTrace> LineTrace::create(const std::string &path, const std::string &program,
@@ -70,9 +83,7 @@ std::unique_ptr<LineTrace> LineTrace::create(const std::string &path, const std:
   }
   std::unique_ptr<LineTrace> trace(new LineTrace(fd, program, path));
   trace->text_ = "# " + program + " trace of line " + line + "; times: " +
-                 (time == TraceTime::Emulated ? "emulated seconds (virtual clock)"
-                                              : "wall seconds since " + program +
-                                                    " started (real clock)") +
+                 heading_times(time, program) +
                  "\n# > PC to modem, < modem to PC, bit/s, bytes in hex and ASCII; a burst ends"
                  " after 2 idle byte times\n";
   return trace;
@@ -145,6 +156,31 @@ void LineTrace::event(const std::string &text, line::Picos at) {
   text_ += " * " + text + "\n";
 }
 
+void LineTrace::late(line::Picos lag, line::Picos at) {
+  late_most_ = std::max(late_most_, lag);
+  ++late_times_;
+  if (!late_told_ || at >= late_told_at_ + kLateLineSpacing) tell_lateness(at);
+}
+
+void LineTrace::tell_lateness(line::Picos at) {
+  if (late_times_ == 0) return;
+  char text[128];
+  const int length = std::snprintf(text, sizeof text, "late: %.3f ms behind the wall clock",
+                                   double(late_most_) / double(line::kPicosPerSecond / 1000));
+  if (late_times_ > 1) {
+    std::snprintf(text + length, sizeof text - size_t(length),
+                  ", the most of %llu times since %llu.%06llu",
+                  static_cast<unsigned long long>(late_times_),
+                  static_cast<unsigned long long>(late_told_at_ / line::kPicosPerSecond),
+                  static_cast<unsigned long long>(late_told_at_ % line::kPicosPerSecond / 1'000'000));
+  }
+  late_told_ = true;
+  late_told_at_ = at;
+  late_most_ = 0;
+  late_times_ = 0;
+  event(text, at);
+}
+
 void LineTrace::lost(const std::string &reason, line::Picos at) {
   event("lost: " + reason, at);
   ended_ = true;
@@ -154,6 +190,7 @@ void LineTrace::lost(const std::string &reason, line::Picos at) {
 
 void LineTrace::close(line::Picos at) {
   if (fd_ < 0) return;
+  if (!ended_) tell_lateness(std::max(at, latest_));
   if (stopped_) text_.clear();
   end_burst();
   // Once the line is lost the clock may have gone on virtually: the line ended then.

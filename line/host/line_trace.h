@@ -1,10 +1,11 @@
 // A trace of the wire, for the user to read or to send along when a modem
 // misbehaves: one line per burst of bytes in one direction, with its time,
 // its rate, its bytes in hex and as ASCII, and one line per event (the line
-// opened, lost or closed, a rate or DTR/RTS change):
+// opened, lost or closed, a rate or DTR/RTS change, the clock running late):
 //
 //      12.345678 >  19200 1B 4B 4C 56 44 4C 2B 2B 2B 0D  .KLVDL+++.
 //      12.346719 * rate 9600
+//      12.351234 * late: 5.123 ms behind the wall clock
 //
 // `>` is from the PC to the modem and `<` from the modem to the PC, on
 // either side of the line. A burst is the bytes of one direction at one rate
@@ -28,8 +29,9 @@ enum class TraceDirection : char { ToModem = '>', FromModem = '<' };
 
 // What the trace's times count.
 enum class TraceTime {
-  Emulated,  // the emulated PC's virtual clock
-  Wall,      // real time since the program started
+  Emulated,          // the emulated PC's virtual clock
+  EmulatedRealClock, // the emulated PC's real clock: the wall clock, unless a late line says otherwise
+  Wall,              // real time since the program started
 };
 
 class LineTrace {
@@ -51,6 +53,12 @@ class LineTrace {
   void rate(uint32_t bit_rate, line::Picos at);
   void modem_lines(bool dtr, bool rts, line::Picos at);
   void event(const std::string &text, line::Picos at);
+  // The emulated clock ran `lag` behind the wall clock before `at`. A line a
+  // second at most; what came since the last one is summed up in the next,
+  // or at the close:
+  //     12.351234 * late: 5.123 ms behind the wall clock
+  //     13.402000 * late: 9.870 ms behind the wall clock, the most of 12 times since 12.351234
+  void late(line::Picos lag, line::Picos at);
   // The line has ended: written at once; nothing after it reaches a wire,
   // so only the closing line follows.
   void lost(const std::string &reason, line::Picos at);
@@ -64,6 +72,7 @@ class LineTrace {
   LineTrace(int fd, std::string program, std::string path);
   void end_burst();
   void write_out();
+  void tell_lateness(line::Picos at);
 
   int fd_;
   // For the one note on standard error when a write fails.
@@ -81,6 +90,12 @@ class LineTrace {
   line::Picos burst_last_ = 0;
   uint8_t burst_[16];
   size_t burst_size_ = 0;
+
+  // Lateness not yet written: the most, how often, since the last late line.
+  line::Picos late_most_ = 0;
+  uint64_t late_times_ = 0;
+  line::Picos late_told_at_ = 0;
+  bool late_told_ = false;
 
   uint32_t rate_ = 0;  // 0: none written yet
   int dtr_ = -1, rts_ = -1;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "line/host/serial_device.h"
 #include "line/host/tcp_socket.h"
@@ -20,6 +21,8 @@ constexpr int kMostQueued = 1;
 // TCP: what the stack has not sent yet is a moment's corking of a burst, not
 // a queue draining at the line rate; a burst of the real clock fits.
 constexpr int kMostUnsentTcp = 64;
+// A burst longer than this goes in more than one write.
+constexpr size_t kMostInOneWrite = 512;
 
 }  // namespace
 
@@ -56,8 +59,9 @@ void Wire::write_out_queue(std::chrono::steady_clock::time_point deadline) {
                                         .count()));
   };
   while (!lost_ && !outgoing_.empty() && left_ms() > 0) {
-    if (write_character(outgoing_.front()) == 1) {
-      outgoing_.pop_front();
+    const ssize_t written = write_front(kernel_paces_ ? 1 : outgoing_.size());
+    if (written > 0) {
+      outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
     } else if (errno == EAGAIN || errno == EINTR) {
       pollfd writable{fd_, POLLOUT, 0};
       poll(&writable, 1, left_ms());
@@ -116,8 +120,14 @@ void Wire::send(uint8_t byte, line::Picos now) {
   flush(now);
 }
 
-ssize_t Wire::write_character(uint8_t byte) {
-  return com_port_ ? com_port_->write_character(byte) : write(fd_, &byte, 1);
+// The first `count` bytes queued, at most kMostInOneWrite (a COM port takes
+// one at a time); what write(2) returns.
+ssize_t Wire::write_front(size_t count) {
+  if (com_port_) return com_port_->write_character(outgoing_.front());
+  uint8_t burst[kMostInOneWrite];
+  count = std::min({count, outgoing_.size(), sizeof burst});
+  std::copy_n(outgoing_.begin(), count, burst);
+  return write(fd_, burst, count);
 }
 
 int Wire::kernel_queued() const {
@@ -125,15 +135,28 @@ int Wire::kernel_queued() const {
 }
 
 void Wire::flush(line::Picos now) {
+  if (!outgoing_.empty() && next_write_ + gather_ > now) return;
+  write_due(now);
+}
+
+void Wire::write_due(line::Picos now) {
   const line::Picos character = line::byte_time(rate_);
   // A full kernel delays the bytes but not their due times: a backlog that
   // formed while it was full goes at once when it has room again.
   while (!outgoing_.empty() && !lost_ && next_write_ <= now && retry_at_ <= now) {
-    if (most_queued_ >= 0 && kernel_queued() > most_queued_) {
-      retry_at_ = now + character / 4;
-      return;
+    // Where the kernel paces the line, a byte at a time, each after a look at its queue.
+    size_t due = kernel_paces_ ? 1 : size_t(std::min<line::Picos>((now - next_write_) / character + 1,
+                                                                  kMostInOneWrite));
+    due = std::min(due, outgoing_.size());
+    if (most_queued_ >= 0) {
+      const int queued = kernel_queued();
+      if (queued > most_queued_) {
+        retry_at_ = now + character / 4;
+        return;
+      }
+      due = std::min(due, size_t(most_queued_ - queued + 1));
     }
-    const ssize_t written = write_character(outgoing_.front());
+    const ssize_t written = write_front(due);
     if (written < 0) {
       if (errno == EAGAIN || errno == EINTR) {
         retry_at_ = now + character / 4;
@@ -142,16 +165,23 @@ void Wire::flush(line::Picos now) {
       mark_lost(failure(errno));
       return;
     }
-    outgoing_.pop_front();
+    outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
     // Due times, so a late call catches up; the kernel's queue bounds the burst.
-    next_write_ += character;
+    next_write_ += line::Picos(written) * character;
+    if (size_t(written) < due) {
+      retry_at_ = now + character / 4;  // the kernel took only part of it
+      return;
+    }
   }
 }
 
 void Wire::pump(line::Picos now, uint32_t bit_rate) {
   if (lost_) return;
   const line::Picos character = line::byte_time(bit_rate);
-  uint8_t buffer[256];
+  // What a late reader finds came after its last look; the last byte's stop
+  // bit ended by the time it reads.
+  const line::Picos looked = std::exchange(last_look_, now);
+  uint8_t buffer[4096];
   for (;;) {
     const ssize_t count = read(fd_, buffer, sizeof buffer);
     if (count == 0) {
@@ -172,10 +202,15 @@ void Wire::pump(line::Picos now, uint32_t bit_rate) {
       mark_lost("telnet protocol error");
       return;
     }
+    line::Picos first = now;
+    const line::Picos back_to_back = line::Picos(data.size() ? data.size() - 1 : 0) * character;
+    if (read_late_) first = std::max(looked, now > back_to_back ? now - back_to_back : 0);
     for (const char byte : data) {
-      last_arrival_ = std::max(now, last_arrival_ + character);
+      last_arrival_ = std::max(first, last_arrival_ + character);
       incoming_.push_back({uint8_t(byte), last_arrival_});
     }
+    // A short read emptied the kernel's buffer: no need to ask again.
+    if (size_t(count) < sizeof buffer) return;
   }
 }
 
@@ -189,7 +224,7 @@ bool Wire::take(line::Picos now, uint8_t &byte, line::Picos &at) {
 
 line::Picos Wire::next_event() const {
   line::Picos next = line::kNever;
-  if (!outgoing_.empty() && !lost_) next = std::max(next_write_, retry_at_);
+  if (!outgoing_.empty() && !lost_) next = std::max(next_write_ + gather_, retry_at_);
   if (!incoming_.empty()) next = std::min(next, incoming_.front().at);
   return next;
 }

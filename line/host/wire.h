@@ -2,8 +2,10 @@
 // like a serial wire: a byte goes out one character time after the one
 // before, with no more than a byte or two waiting in the kernel and the
 // adapter, so an XOFF from the far end stops the flow at once (USB adapters
-// ignore XOFF, and tcdrain only waits for the adapter). Bytes read are
-// stamped one character time apart, as the far end's UART received them.
+// ignore XOFF, and tcdrain only waits for the adapter). Where the kernel
+// takes bursts (a pty, TCP) the bytes that are due together go in one
+// write. Bytes read are stamped one character time apart, as the far end's
+// UART received them.
 #ifndef FWX_HOST_WIRE_H
 #define FWX_HOST_WIRE_H
 
@@ -52,9 +54,21 @@ class Wire {
   // The RFC 2217 port behind the line; null for any other line.
   const Rfc2217Port *com_port() const { return com_port_.get(); }
 
+  // Where the kernel takes bursts, bytes due wait up to `window` for the
+  // ones after them, so a burst goes in one write (see write_due); 0, the
+  // default: each byte goes when it is due.
+  void gather_writes(line::Picos window) { gather_ = kernel_paces_ ? 0 : window; }
   void send(uint8_t byte, line::Picos now);
-  // Writes what is due by `now`.
+  // Writes what is due by `now` once the first of it has waited the
+  // gathering window.
   void flush(line::Picos now);
+  // Writes what is due by `now`, gathered or not: before the caller sleeps.
+  void write_due(line::Picos now);
+  // A reader that looks at the descriptor only now and then (it sleeps while
+  // bytes stream in): what it finds came in while it slept, as a UART fed
+  // from the kernel's buffer would have received it, back to back up to the
+  // read, not from the read on.
+  void read_late(bool late) { read_late_ = late; }
   // Reads what the kernel holds, stamping each byte a character time at
   // `bit_rate` after the one before.
   void pump(line::Picos now, uint32_t bit_rate);
@@ -72,7 +86,7 @@ class Wire {
     line::Picos at;
   };
   int kernel_queued() const;
-  ssize_t write_character(uint8_t byte);
+  ssize_t write_front(size_t count);
   void write_out_queue(std::chrono::steady_clock::time_point deadline);
   void apply_rate(uint32_t bit_rate);
   void mark_lost(std::string reason);
@@ -90,8 +104,11 @@ class Wire {
   std::deque<uint8_t> outgoing_;
   line::Picos next_write_ = 0;  // when the first byte waiting is due
   line::Picos retry_at_ = 0;    // not before, the kernel's queue being full
+  line::Picos gather_ = 0;
   std::deque<Stamped> incoming_;
   line::Picos last_arrival_ = 0;
+  bool read_late_ = false;
+  line::Picos last_look_ = 0;  // when pump last read
 };
 
 }  // namespace host

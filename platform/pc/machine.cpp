@@ -16,6 +16,9 @@ enum : uint32_t { kKeyboardSource = 1u << 31 };  // UARTs use bits 0 up
 
 constexpr uint8_t kOpenBus = 0xFF;  // what a port read gives where nothing drives the bus
 
+// Running late by more than this many byte times shows (see on_lateness).
+constexpr line::Picos kLateByteTimes = 4;
+
 // Where the core's routines and the hosts' own live; the BIOS ROM has its own.
 constexpr uint16_t kProgramSegment = 0x1000;
 constexpr uint16_t kHostSegment = 0x2000;
@@ -237,14 +240,33 @@ void Machine::pass(line::Picos limit) {
     // its transmit queue never runs dry for the lag.
     line::Picos real = clock_now();
     if (target > real) {
+      caught_up();
       idle(target == line::kNever ? line::kNever : target - real + real_clock_batch_);
       real = clock_now();
       next = upcoming();
       target = std::min(next.at, limit);
     }
+    note_lag(next.at, real);
     target = std::min(target, std::max(now_, std::min(real, limit)));
   }
   step_to(target, next);
+}
+
+void Machine::note_lag(line::Picos due, line::Picos real) {
+  if (due == line::kNever || due + real_clock_batch_ >= real) return;
+  const line::Picos lag = real - due - real_clock_batch_;
+  largest_lag_ = std::max(largest_lag_, lag);
+  // A few byte times at the fastest rate a UART is set to.
+  uint32_t fastest = 0;
+  for (const auto &uart : uarts_) fastest = std::max(fastest, uart->bit_rate());
+  if (lag > kLateByteTimes * line::byte_time(std::max(fastest, 1u)))
+    stretch_lag_ = std::max(stretch_lag_, lag);
+}
+
+void Machine::caught_up() {
+  if (stretch_lag_ == 0) return;
+  if (lateness_handler_) lateness_handler_(stretch_lag_, now_);
+  stretch_lag_ = 0;
 }
 
 // Ties go to the tick, then to the first UART, then to the line.

@@ -90,6 +90,15 @@ class Machine final : private line::LineSink {
   // line rate) needs the real clock kept to the wall clock: batch 0.
   void set_real_clock_batch(line::Picos batch) { real_clock_batch_ = batch; }
 
+  // How far the real clock has run late: the most an event ran behind the
+  // wall clock beyond the batch window it lets emulated time fall behind.
+  line::Picos largest_lag() const { return largest_lag_; }
+  // Told when the machine has caught up after running late by more than a
+  // few byte times, with the largest lag of that stretch and the time.
+  void on_lateness(std::function<void(line::Picos lag, line::Picos at)> handler) {
+    lateness_handler_ = std::move(handler);
+  }
+
   // Runs wait passes until `duration` of emulated time has passed.
   void run_for(line::Picos duration);
 
@@ -176,11 +185,16 @@ class Machine final : private line::LineSink {
   void take_arrivals();
   line::Picos clock_now() const;
   void idle(line::Picos max_wait);
+  void note_lag(line::Picos due, line::Picos real);
+  void caught_up();
 
   ClockMode mode_;
   const std::chrono::steady_clock::time_point origin_;
   line::Picos now_ = 0;
   line::Picos real_clock_batch_ = kRealClockBatch;
+  line::Picos largest_lag_ = 0;
+  line::Picos stretch_lag_ = 0;  // the largest of the late stretch still on, 0: none
+  std::function<void(line::Picos, line::Picos)> lateness_handler_;
 
   Pic8259 pic_;
   std::vector<std::unique_ptr<Uart8250>> uarts_;

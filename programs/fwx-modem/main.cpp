@@ -159,8 +159,10 @@ void nobody_came() {
 }
 
 // How long bytes streaming in wait to be taken together: a wakeup per batch,
-// not per byte. The modem's answers are late by as much at worst.
-constexpr line::Picos kStreamBatch = line::kPicosPerSecond / 500;
+// not per byte, and a few system calls per 35 bytes at 115200 bit/s. The
+// modem's answers are late by as much at worst; its XOFF margin, 128 bytes,
+// takes 11 ms to fill.
+constexpr line::Picos kStreamBatch = line::kPicosPerSecond * 3 / 1000;
 
 line::Picos monotonic_now() {
   static const auto start = std::chrono::steady_clock::now();
@@ -361,6 +363,7 @@ int main(int argc, char **argv) {
   if (trace) trace->event("open " + opened, monotonic_now());
   {
     host::Wire wire(fd, kind);
+    wire.read_late(true);  // the serve loop sleeps while bytes stream in
     // A serial port's peer may stay silent for long; only a pty can tell it came.
     serve(modem, wire, kind, pty.get(), options.device.empty() ? kFastestRate : options.rate,
           options.fixed_rate, trace.get(), pty ? give_up_at : line::kNever);

@@ -45,11 +45,12 @@ void show_console_on_terminal(pc::Machine &machine,
   std::exit(2);
 }
 
-// The emulated PC's idle hook: sleeps until a key or a line byte arrives or
-// the time is up, and feeds in what came. `line` is null on the simulated
-// modem, which needs no waiting on.
+// The emulated PC's idle hook: puts out the line's bytes that are due,
+// sleeps until a key or a line byte arrives or the time is up, and feeds in
+// what came. `line` is null on the simulated modem, which needs no waiting on.
 void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::RealLine *line,
                     line::Picos max_wait) {
+  if (line) line->write_due(machine.now());
   const int line_fd = line ? line->fd() : -1;
   // Bit 0 for the keys, bit 1 for the line, as listed.
   const unsigned ready = host::wait_readable({keys.prepare_wait(), line_fd}, max_wait);
@@ -100,7 +101,8 @@ int main(int argc, char **argv) {
   std::unique_ptr<host::LineTrace> trace;
   if (!settings.trace_path.empty()) {
     const host::TraceTime time =
-        settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated : host::TraceTime::Wall;
+        settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated
+                                                 : host::TraceTime::EmulatedRealClock;
     trace = host::LineTrace::create(settings.trace_path, host::traced_program_name(), settings.line, time, error);
     if (!trace) refuse_to_start(error);
   }
@@ -130,8 +132,13 @@ int main(int argc, char **argv) {
   }
   machine.attach_line(line);
   run_report.watch(machine, real_line.get(), simulated_modem ? &*simulated_modem : nullptr);
-  // A line whose kernel sends at the line rate is fed a byte at a time.
+  // A line whose kernel sends at the line rate is fed a byte at a time; one
+  // that takes bursts gets what a wakeup catches up on (a batch window and
+  // the wakeup's own lateness) in one write.
   if (real_line && !real_line->takes_bursts()) machine.set_real_clock_batch(0);
+  if (real_line && real_line->takes_bursts()) real_line->gather_writes(2 * pc::kRealClockBatch);
+  if (trace)
+    machine.on_lateness([&](line::Picos lag, line::Picos at) { trace->late(lag, at); });
   if (real_line)
     real_line->on_lost([&](const std::string &reason, line::Picos at) {
       report_lost_line(machine, settings.line, trace.get(), reason, at);

@@ -118,6 +118,9 @@ JsonObject RunReport::report(int exit_code, const std::optional<FailureReason> &
       .number("seconds", seconds, 3)
       .object("firmware", firmware_json())
       .text("version", FWX_VERSION);
+  // How far the emulated PC fell behind the wall clock at worst: 0 on the
+  // virtual clock, and on the real clock while it kept up.
+  if (machine_) report.number("largest_lag", double(machine_->largest_lag()) / line::kPicosPerSecond, 6);
   if (simulated_modem_) report.object("modem", modem_json(*simulated_modem_));
   if (machine_)
     report.object("interrupts", JsonObject()

@@ -322,7 +322,8 @@ TEST(RunReport, KeysOfAWholeRunAndOfFailedOnes) {
       {"exit_code", "0"}, {"status", "20"}, {"message", "Modem reports successful download!"},
       {"phase", "done"}, {"identification.0", "226"}, {"identification.1", "13"},
       {"identification.2", "0"}, {"identification.3", "7"}, {"line", "sim"},
-      {"bit_rate", "19200"}, {"version", FWX_VERSION}, {"modem.flash_verified", "true"}};
+      {"bit_rate", "19200"}, {"version", FWX_VERSION}, {"modem.flash_verified", "true"},
+      {"largest_lag", "0.000000"}};  // the virtual clock is never late
   for (const auto &[key, value] : expected) EXPECT_EQ(report.at(key), value) << key;
   EXPECT_EQ(report.count("cause"), 0u);
   EXPECT_EQ(report.at("bytes_sent.loader"), report.at("modem.image_bytes.loader"));

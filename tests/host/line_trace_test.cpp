@@ -134,6 +134,36 @@ TEST(LineTrace, EventsAreWrittenWhenTheyChangeAndNothingButTheCloseAfterALoss) {
   EXPECT_EQ(read.lines.back().text, "   0.000007 * close: 1 bytes to the modem, 0 from the modem");
 }
 
+// A late line at once, then at most one a second with the most since the
+// last; what is left over goes out at the close.
+TEST(LineTrace, LatenessIsALineASecondAtMost) {
+  const std::string path = fwx_test::scratch_directory() + "/trace";
+  std::string error;
+  auto trace = host::LineTrace::create(path, "fwx", "/dev/ttyS0", host::TraceTime::EmulatedRealClock,
+                                       error);
+  ASSERT_TRUE(trace) << error;
+  constexpr Picos kMilli = kSecond / 1000;
+  trace->late(5 * kMilli + 123 * kMicro, 10 * kSecond);
+  trace->late(2 * kMilli, 10 * kSecond + 500 * kMilli);
+  trace->late(7 * kMilli, 10 * kSecond + 700 * kMilli);
+  trace->late(1 * kMilli, 11 * kSecond + 100 * kMilli);
+  trace->late(3 * kMilli, 11 * kSecond + 200 * kMilli);
+  trace->close(12 * kSecond);
+  const fwx_test::Trace read = fwx_test::read_trace(path);
+  EXPECT_EQ(read.heading.at(0),
+            "# fwx trace of line /dev/ttyS0; times: emulated seconds, kept to the wall clock since fwx "
+            "started (real clock; a late line tells where they fell behind)");
+  EXPECT_TRUE(read.unreadable.empty()) << read.unreadable.front();
+  EXPECT_EQ(read.events(),
+            (std::vector<std::string>{
+                "late: 5.123 ms behind the wall clock",
+                "late: 7.000 ms behind the wall clock, the most of 3 times since 10.000000",
+                "late: 3.000 ms behind the wall clock",
+                "close: 0 bytes to the modem, 0 from the modem"}));
+  EXPECT_EQ(read.lines.at(1).text.substr(0, 11), "  11.100000");
+  EXPECT_EQ(read.lines.at(2).text.substr(0, 11), "  12.000000");
+}
+
 TEST(LineTrace, AFileThatCannotBeCreatedSaysWhy) {
   std::string error;
   const std::string path = fwx_test::scratch_directory() + "/no/such/dir/trace";

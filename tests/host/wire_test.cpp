@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,6 +142,75 @@ TEST_F(WireTest, BytesReadTogetherArriveACharacterTimeApart) {
   EXPECT_EQ(at, start_ + character_);
   ASSERT_TRUE(wire_->take(start_ + 3 * character_, byte, at));
   EXPECT_EQ(at, start_ + 2 * character_);
+}
+
+// Each write is one record on a sequenced-packet socket pair, so the far end
+// sees how the bytes went to the kernel.
+class WireWrites : public testing::Test {
+ protected:
+  WireWrites() {
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends), 0);
+    wire_ = std::make_unique<host::Wire>(ends[0], host::WireKind::PtyMaster);
+    far_ = ends[1];
+    wire_->set_rate(115200);
+  }
+  ~WireWrites() override { close(far_); }
+
+  // One string per write, in order.
+  std::vector<std::string> writes() {
+    std::vector<std::string> all;
+    char record[1024];
+    for (ssize_t n; (n = read(far_, record, sizeof record)) > 0;) all.emplace_back(record, size_t(n));
+    return all;
+  }
+
+  std::unique_ptr<host::Wire> wire_;
+  int far_ = -1;
+  const line::Picos character_ = line::byte_time(115200);
+  const line::Picos start_ = line::kPicosPerSecond;
+};
+
+// Bytes a UART shifted out one by one wait the gathering window and go in
+// one write; so do the ones due when the caller goes to sleep.
+TEST_F(WireWrites, BytesDueTogetherGoInOneWrite) {
+  const line::Picos window = 8 * character_;
+  wire_->gather_writes(window);
+  const std::string sent = "ATZ\r";
+  for (size_t k = 0; k < sent.size(); ++k) wire_->send(uint8_t(sent[k]), start_ + k * character_);
+  EXPECT_EQ(writes(), std::vector<std::string>{});
+  EXPECT_EQ(wire_->next_event(), start_ + window);
+  wire_->flush(start_ + window);
+  EXPECT_EQ(writes(), std::vector<std::string>{"ATZ\r"});
+
+  const line::Picos later = start_ + 100 * character_;
+  for (size_t k = 0; k < sent.size(); ++k) wire_->send(uint8_t(sent[k]), later + k * character_);
+  // Two are due by then, the others a character apart after them.
+  wire_->write_due(later + character_);
+  wire_->write_due(later + 10 * character_);
+  EXPECT_EQ(writes(), (std::vector<std::string>{"AT", "Z\r"}));
+  EXPECT_EQ(wire_->next_event(), line::kNever);
+}
+
+// A reader that sleeps while bytes stream in finds them in the kernel: they
+// came while it slept, back to back up to the read and not before its last
+// look; a burst longer than that runs on from the last byte before it.
+TEST_F(WireWrites, ALateReaderStampsWhatWaitedAsReceivedWhileItWaited) {
+  wire_->read_late(true);
+  // The stamps of `bytes` read at `now`, in characters after start_.
+  const auto stamps = [&](const std::string &bytes, line::Picos now) {
+    EXPECT_EQ(write(far_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    wire_->pump(now, 115200);
+    std::vector<int64_t> all;
+    uint8_t byte;
+    line::Picos at;
+    while (wire_->take(line::kNever - 1, byte, at))
+      all.push_back((int64_t(at) - int64_t(start_)) / int64_t(character_));
+    return all;
+  };
+  EXPECT_EQ(stamps("ABC", start_), (std::vector<int64_t>{-2, -1, 0}));
+  EXPECT_EQ(stamps("DE", start_ + 100 * character_), (std::vector<int64_t>{99, 100}));
+  EXPECT_EQ(stamps("FGHIJ", start_ + 101 * character_), (std::vector<int64_t>{101, 102, 103, 104, 105}));
 }
 
 TEST_F(WireTest, AClosedFarEndDropsTheLineLikeASilentModem) {

@@ -69,6 +69,31 @@ TEST(RealClock, BehindTheWallClockPassesCatchUpEventByEvent) {
   machine.attach_line(nullptr);
 }
 
+// An idle hook that oversleeps makes the machine late: the lag beyond the
+// batch window is kept, and told once the machine has caught up.
+TEST(RealClock, LatenessIsKeptAndToldOnceCaughtUp) {
+  pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Real);
+  const auto oversleep = std::chrono::milliseconds(20);
+  machine.set_idle_hook([&](line::Picos max_wait) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(max_wait / 1000) + oversleep);
+  });
+  std::vector<line::Picos> told;
+  machine.on_lateness([&](line::Picos lag, line::Picos at) {
+    EXPECT_LE(at, machine.now());
+    told.push_back(lag);
+  });
+  const line::Picos overslept = std::chrono::nanoseconds(oversleep).count() * line::Picos(1000);
+  EXPECT_EQ(machine.largest_lag(), 0u);
+  machine.run_for(3 * kFirstTick);
+  EXPECT_GE(machine.largest_lag(), overslept);
+  ASSERT_FALSE(told.empty());
+  for (line::Picos lag : told) {
+    EXPECT_GE(lag, overslept);
+    EXPECT_LE(lag, machine.largest_lag());
+  }
+  machine.set_idle_hook(nullptr);
+}
+
 TEST(RealClock, FollowsTheWallClock) {
   // Taken before the boot, which starts the machine's clock: a lower bound only.
   auto start = std::chrono::steady_clock::now();
