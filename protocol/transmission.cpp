@@ -22,13 +22,10 @@ const char EmptyCell = char(0xB0);
 const char FullBlock = char(0xDB);
 const char Backspace = char(0x08);
 
-// Leaves a tail of at least 50 bytes after the last block, which keeps the
-// count of whole intervals at 50 for any image from 5100 bytes up: 6499 for
-// the carried 325007 bytes.
-uint16_t progress_interval(const uint16_t *lengths, uint8_t count) {
+uint16_t chunks_progress_interval(const uint16_t *lengths, uint8_t count) {
   uint32_t total = 0;
   for (uint8_t c = 0; c < count; ++c) total += lengths[c];
-  return uint16_t((total - ProgressCells) / ProgressCells);
+  return progress_interval(total);
 }
 
 // Empty cells on the standard output stream, the cursor back on the first
@@ -130,6 +127,15 @@ int16_t finish_transmission(ImageKind image, uint16_t streamed, const char *crc_
 
 }  // namespace
 
+// From 5100 bytes up, a tail of at least 50 bytes after the last block keeps
+// the count of whole intervals at 50: 6499 for the carried 325007 bytes.
+// Below, the shortest interval that still gives no more than 50 blocks: 50
+// where any interval can, fewer for an image too small for that.
+uint16_t progress_interval(uint32_t total) {
+  if (total >= uint32_t(ProgressCells) * 102) return uint16_t((total - ProgressCells) / ProgressCells);
+  return uint16_t(total / (ProgressCells + 1) + 1);
+}
+
 void reset_transmission_state(void) { ProgressBar = {}; }
 
 uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8_t count,
@@ -139,7 +145,7 @@ uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8
   // starts the count at 0: its first step wraps to 2^32 - 1, more bytes than
   // any stream holds, so the count never comes back to 0 to draw.
   const bool drawn = progress && RunFlags.verbose;
-  const uint16_t interval = drawn ? progress_interval(lengths, count) : 0;
+  const uint16_t interval = drawn ? chunks_progress_interval(lengths, count) : 0;
   ProgressBar.block_every = interval != 0 ? interval : 1;
   ProgressBar.until_block = drawn ? ProgressBar.block_every : 0;
   StreamQueued = 0;

@@ -15,6 +15,9 @@ uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8
 // transmit_loader and transmit_modem_code leave their outcome in run_status
 // and return 1 when it is DOWNLOAD_OK, else 0; wait_modem_reset, the pause
 // while the modem restarts into the loader, always returns 1.
+// Bytes between two blocks of the progress bar for an image of `total`
+// bytes: 50 whole intervals in the image wherever an interval can give that.
+uint16_t progress_interval(uint32_t total);
 int16_t transmit_loader(void);
 int16_t wait_modem_reset(void);
 int16_t transmit_modem_code(void);

@@ -148,3 +148,21 @@ TEST_F(ModemCode, QuietRunDrawsNothing) {
 
 }  // namespace
 }  // namespace fwx_test
+
+// A package's modem code may be of any size from 6 bytes up: the bar never
+// gets more than its 50 cells, and 50 blocks wherever some interval gives
+// them (found here by trying every one).
+TEST(ProgressInterval, FiftyBlocksWhereverAnIntervalGivesThemAndNeverMore) {
+  for (uint32_t total : {6u, 49u, 60u, 100u, 101u, 2550u, 2601u, 5000u, 5099u, 5100u, 200080u, 393210u}) {
+    const uint32_t interval = progress_interval(total);
+    ASSERT_GE(interval, 1u) << total;
+    bool fifty_possible = false;
+    for (uint32_t each = 1; each <= total && !fifty_possible; ++each) fifty_possible = total / each == 50;
+    if (fifty_possible) {
+      EXPECT_EQ(total / interval, 50u) << total;
+    } else {
+      EXPECT_LT(total / interval, 50u) << total;
+    }
+  }
+  EXPECT_EQ(progress_interval(325007), 6499);  // blocks before bytes 6499, 12998, ... 324950
+}
