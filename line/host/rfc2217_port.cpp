@@ -44,13 +44,18 @@ const telnet_telopt_t kOptions[] = {
 // hold the run for ever.
 constexpr auto kMostSendWait = std::chrono::milliseconds(100);
 
+// A server settles its options in a few answers; one that keeps asking gets
+// no more than these, however long it goes on.
+constexpr int kMostAnswers = 64;
+
 Clock::duration character_time(uint32_t bit_rate) {
   return std::chrono::nanoseconds(line::byte_time(bit_rate) / 1000);
 }
 
 }  // namespace
 
-Rfc2217Port::Rfc2217Port(int fd) : fd_(fd), telnet_(telnet_init(kOptions, on_event, 0, this)) {
+Rfc2217Port::Rfc2217Port(int fd)
+    : fd_(fd), telnet_(telnet_init(kOptions, on_event, 0, this)), answers_left_(kMostAnswers) {
   if (!telnet_) failed_ = true;
 }
 
@@ -65,7 +70,11 @@ void Rfc2217Port::on_event(telnet_t *, telnet_event_t *event, void *self) {
       port.data_.append(event->data.buffer, event->data.size);
       break;
     case TELNET_EV_SEND:
-      port.pending_.append(event->data.buffer, event->data.size);
+      if (port.answering_) {
+        port.answer(event->data.buffer, event->data.size);
+      } else {
+        port.pending_.append(event->data.buffer, event->data.size);
+      }
       break;
     case TELNET_EV_DO:
       if (event->neg.telopt == kComPortOption) port.com_port_agreed_ = true;
@@ -145,9 +154,26 @@ ssize_t Rfc2217Port::write_character(uint8_t byte) {
 
 std::string_view Rfc2217Port::received(const uint8_t *bytes, size_t count) {
   data_.clear();
+  answering_ = true;
   telnet_recv(telnet_, reinterpret_cast<const char *>(bytes), count);
+  answering_ = false;
   write_pending();
   return data_;
+}
+
+// libtelnet answers every refused request again, and every flip of a peer
+// that keeps changing its mind: only an answer that differs from the last
+// one about the same option goes out, and only so many in all.
+void Rfc2217Port::answer(const char *bytes, size_t size) {
+  const auto *reply = reinterpret_cast<const uint8_t *>(bytes);
+  if (size == 3 && reply[0] == TELNET_IAC && reply[1] >= TELNET_WILL) {
+    uint8_t &last = reply[1] <= TELNET_WONT ? our_answer_[reply[2]] : their_answer_[reply[2]];
+    if (last == reply[1]) return;
+    last = reply[1];
+  }
+  if (answers_left_ == 0) return;
+  --answers_left_;
+  pending_.append(bytes, size);
 }
 
 // ser2net sets the new rate on the device as soon as the command arrives,

@@ -51,11 +51,17 @@ class Rfc2217Port {
   void command(uint8_t code, uint8_t value) { command(code, &value, 1); }
   bool write_pending();
   void wait_until_far_end_idle();
+  void answer(const char *bytes, size_t size);
 
   int fd_;
   telnet_t *telnet_;
   std::string pending_;  // telnet bytes the kernel has not taken yet
   std::string data_;     // serial data of the last read
+  bool answering_ = false;  // inside telnet_recv: what libtelnet sends is an answer
+  // Per option, the last answer sent about our side (WILL/WONT) and about
+  // the server's (DO/DONT); answers left before a peer is only noise.
+  uint8_t our_answer_[256] = {}, their_answer_[256] = {};
+  int answers_left_;
   bool com_port_agreed_ = false;
   bool failed_ = false;
   int write_errno_ = 0;

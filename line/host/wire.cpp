@@ -20,6 +20,9 @@ constexpr int kMostQueued = 1;
 // TCP: what the stack has not sent yet is a moment's corking of a burst, not
 // a queue draining at the line rate; a burst of the real clock fits.
 constexpr int kMostUnsentTcp = 64;
+// Reads per pump: a peer that never stops sending must not hold the
+// machine's clock; what is left waits for the next pump.
+constexpr int kMostReadsPerPump = 16;
 
 }  // namespace
 
@@ -75,8 +78,10 @@ void Wire::finish() {
     // yet received is lost: wait for the acknowledgement, drop what came.
     while (tcp_unacknowledged(fd_) > 0 && std::chrono::steady_clock::now() < deadline)
       poll(nullptr, 0, 1);
+    // What a peer that never stops sending has in flight is left to the reset.
     uint8_t discarded[256];
-    while (read(fd_, discarded, sizeof discarded) > 0) {
+    for (int reads = 0; reads < kMostReadsPerPump && read(fd_, discarded, sizeof discarded) > 0;
+         ++reads) {
     }
   }
   close_line();  // a serial device drains there
@@ -152,7 +157,7 @@ void Wire::pump(line::Picos now, uint32_t bit_rate) {
   if (dropped_) return;
   const line::Picos character = line::byte_time(bit_rate);
   uint8_t buffer[256];
-  for (;;) {
+  for (int reads = 0; reads < kMostReadsPerPump; ++reads) {
     const ssize_t count = read(fd_, buffer, sizeof buffer);
     if (count == 0) {
       // A closed connection; a tty hung up (a pty without its other side, a
