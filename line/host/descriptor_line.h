@@ -20,11 +20,18 @@ class DescriptorLine : public line::Peer {
 
   void receive(uint8_t byte, uint32_t bit_rate, line::Picos at) override;
   void line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at) override;
+  line::Picos ready_for_byte(line::Picos now) override { return wire_.ready_for_byte(now); }
   line::Picos next_event() const override { return wire_.next_event(); }
   void advance(line::Picos now, line::LineSink &sink) override;
   // The descriptor the idle hook wakes on.
   int fd() const { return wire_.fd(); }
   bool takes_bursts() const { return wire_.takes_bursts(); }
+
+  // Asked before each byte goes out: whether XON and XOFF are the program's
+  // flow control just now (see Wire::set_xon_xoff).
+  void watch_flow_control(std::function<bool()> xon_xoff_in_use) {
+    xon_xoff_in_use_ = std::move(xon_xoff_in_use);
+  }
 
   // Takes in what the descriptor holds; the idle hook calls it when woken.
   void pump(line::Picos now);
@@ -42,6 +49,7 @@ class DescriptorLine : public line::Peer {
   TelnetPeerHint telnet_hint_;
   Wire wire_;
   LossHandler on_loss_;
+  std::function<bool()> xon_xoff_in_use_;
   bool loss_told_ = false;
 };
 

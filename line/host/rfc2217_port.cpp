@@ -30,6 +30,7 @@ constexpr uint8_t kSetControl = 5;
 constexpr uint8_t kParityNone = 1;
 constexpr uint8_t kOneStopBit = 1;
 constexpr uint8_t kNoFlowControl = 1;
+constexpr uint8_t kXonXoffFlowControl = 2;
 constexpr uint8_t kDtrOn = 8, kDtrOff = 9;
 constexpr uint8_t kRtsOn = 11, kRtsOff = 12;
 
@@ -204,6 +205,13 @@ void Rfc2217Port::set_modem_lines(bool dtr, bool rts) {
   if (rts_ != rts) command(kSetControl, rts ? kRtsOn : kRtsOff);
   dtr_ = dtr;
   rts_ = rts;
+  write_pending();
+}
+
+void Rfc2217Port::set_xon_xoff(bool on) {
+  if (failed_ || on == xon_xoff_) return;
+  command(kSetControl, on ? kXonXoffFlowControl : kNoFlowControl);
+  xon_xoff_ = on;
   write_pending();
 }
 

@@ -44,6 +44,9 @@ class Rfc2217Port {
   // rate, then switches it.
   void set_rate(uint32_t bit_rate);
   void set_modem_lines(bool dtr, bool rts);
+  // The far UART stops sending on XOFF from its device and goes on at XON,
+  // which then do not reach this end; off, they are data as any other byte.
+  void set_xon_xoff(bool on);
 
  private:
   static void on_event(telnet_t *telnet, telnet_event_t *event, void *self);
@@ -70,6 +73,7 @@ class Rfc2217Port {
   // if the network took no time.
   std::chrono::steady_clock::time_point far_end_idle_{};
   std::optional<bool> dtr_, rts_;
+  bool xon_xoff_ = false;  // as open() set it
 };
 
 }  // namespace host

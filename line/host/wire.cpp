@@ -20,6 +20,9 @@ constexpr int kMostQueued = 1;
 // TCP: what the stack has not sent yet is a moment's corking of a burst, not
 // a queue draining at the line rate; a burst of the real clock fits.
 constexpr int kMostUnsentTcp = 64;
+// Bytes waiting for a full kernel before the sender stalls: a flow that a
+// far end holds backs up to the emulated UART, and the program sees it held.
+constexpr size_t kMostWaiting = 16;
 // Reads per pump: a peer that never stops sending must not hold the
 // machine's clock; what is left waits for the next pump.
 constexpr int kMostReadsPerPump = 16;
@@ -73,6 +76,8 @@ void Wire::write_out_queue(std::chrono::steady_clock::time_point deadline) {
 void Wire::finish() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   write_out_queue(deadline);
+  // The port is left as open() found it for the next program.
+  set_xon_xoff(false);
   if (kind_ == WireKind::Tcp && !dropped_) {
     // Closed with unread input, a socket is reset and what the peer has not
     // yet received is lost: wait for the acknowledgement, drop what came.
@@ -153,12 +158,29 @@ void Wire::flush(line::Picos now) {
   }
 }
 
-void Wire::pump(line::Picos now, uint32_t bit_rate) {
+line::Picos Wire::ready_for_byte(line::Picos now) {
+  if (outgoing_.size() < kMostWaiting || dropped_) return now;
+  flush(now);
+  return outgoing_.size() < kMostWaiting || dropped_ ? now : std::max(next_write_, retry_at_);
+}
+
+void Wire::set_xon_xoff(bool on) {
+  if (com_port_ && !dropped_) com_port_->set_xon_xoff(on);
+}
+
+void Wire::pump(line::Picos now, uint32_t bit_rate, line::Picos read_ahead) {
   if (dropped_) return;
   const line::Picos character = line::byte_time(bit_rate);
   uint8_t buffer[256];
   for (int reads = 0; reads < kMostReadsPerPump; ++reads) {
-    const ssize_t count = read(fd_, buffer, sizeof buffer);
+    size_t wanted = sizeof buffer;
+    if (read_ahead != line::kNever) {
+      const line::Picos first = std::max(now, last_arrival_ + character);
+      const line::Picos end = now + read_ahead;
+      if (first >= end) return;
+      wanted = std::min<size_t>(wanted, size_t((end - first) / character) + 1);
+    }
+    const ssize_t count = read(fd_, buffer, wanted);
     if (count == 0) {
       // A closed connection; a tty hung up (a pty without its other side, a
       // device unplugged).

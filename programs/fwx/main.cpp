@@ -25,6 +25,7 @@
 #include "programs/fwx/linux_options.h"
 #include "programs/fwx/uart_drain.h"
 #include "run/run_driver.h"
+#include "run/settings.h"
 
 namespace {
 
@@ -116,10 +117,13 @@ int main(int argc, char **argv) {
   machine.attach_line(line);
   // A line whose kernel sends at the line rate is fed a byte at a time.
   if (real_line && !real_line->takes_bursts()) machine.set_real_clock_batch(0);
-  if (real_line)
+  if (real_line) {
     real_line->on_loss([&](const std::string &reason, line::Picos at) {
       report_lost_line(machine, settings.line, trace.get(), reason, at);
     });
+    // A far UART that obeys the modem's XOFF stops at once, however far away.
+    real_line->watch_flow_control([] { return (RunFlags.honour_xon_xoff & 1) != 0; });
+  }
 
   // What the core handed to the UART reaches the line before it is closed,
   // and the trace is closed after it, with those bytes in it.

@@ -41,7 +41,8 @@ class ModemProgram {
 std::string listening_port(const std::string &line);
 
 // fwx with FWX_LINE=line.
-ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments);
+ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments,
+                  int timeout_seconds = 120);
 
 // A quiet run that downloaded everything, by fwx's account and by the
 // modem's report and exit code.
