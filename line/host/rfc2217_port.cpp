@@ -20,6 +20,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr unsigned char kComPortOption = 44;
+constexpr unsigned char kTimingMark = 6;
+
+// While the far UART obeys XON/XOFF, the modem's holds back up into the
+// server and the network, not to fwx: at most this much is written beyond
+// what the server has read, so the backlog stays far below the time the
+// program waits for a verdict; a timing mark is asked for this often.
+constexpr uint64_t kMostUnread = 4096;
+constexpr uint64_t kMarkEvery = 512;
 
 // Client-to-server command codes and values.
 constexpr uint8_t kSetBaudRate = 1;
@@ -80,6 +88,7 @@ void Rfc2217Port::on_event(telnet_t *, telnet_event_t *event, void *self) {
     case TELNET_EV_DO:
       if (event->neg.telopt == kComPortOption) port.com_port_agreed_ = true;
       break;
+
     case TELNET_EV_ERROR:
       port.failed_ = true;
       break;
@@ -142,12 +151,22 @@ bool Rfc2217Port::open(int wait_ms, std::string &error) {
 }
 
 ssize_t Rfc2217Port::write_character(uint8_t byte) {
-  if (!write_pending()) {
+  if (!write_pending() || (xon_xoff_ && written_ - read_up_to_ >= kMostUnread)) {
     errno = failed_ ? EPIPE : EAGAIN;
     return -1;
   }
   const char data = char(byte);
   telnet_send(telnet_, &data, 1);
+  ++written_;
+  if (xon_xoff_ && !mark_asked_ && written_ - mark_at_ >= kMarkEvery) {
+    mark_asked_ = true;
+    mark_at_ = written_;
+    // Sent past libtelnet's option states: a refusal, the usual answer, is
+    // then no event of its own, and the answers are looked for as read.
+    const char option = char(kTimingMark);
+    telnet_iac(telnet_, TELNET_DO);
+    telnet_send(telnet_, &option, 1);
+  }
   if (rate_) far_end_idle_ = std::max(Clock::now(), far_end_idle_) + character_time(rate_);
   write_pending();
   return 1;
@@ -155,6 +174,7 @@ ssize_t Rfc2217Port::write_character(uint8_t byte) {
 
 std::string_view Rfc2217Port::received(const uint8_t *bytes, size_t count) {
   data_.clear();
+  if (xon_xoff_) look_for_mark_answer(bytes, count);
   answering_ = true;
   telnet_recv(telnet_, reinterpret_cast<const char *>(bytes), count);
   answering_ = false;
@@ -208,10 +228,24 @@ void Rfc2217Port::set_modem_lines(bool dtr, bool rts) {
   write_pending();
 }
 
+void Rfc2217Port::look_for_mark_answer(const uint8_t *bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t byte = bytes[i];
+    if (mark_scan_ == 2 && byte == kTimingMark && mark_asked_) {
+      mark_asked_ = false;
+      read_up_to_ = mark_at_;
+    }
+    mark_scan_ = mark_scan_ == 0   ? (byte == TELNET_IAC ? 1 : 0)
+                 : mark_scan_ == 1 ? (byte == TELNET_WILL || byte == TELNET_WONT ? 2 : 0)
+                                   : 0;
+  }
+}
+
 void Rfc2217Port::set_xon_xoff(bool on) {
   if (failed_ || on == xon_xoff_) return;
   command(kSetControl, on ? kXonXoffFlowControl : kNoFlowControl);
   xon_xoff_ = on;
+  read_up_to_ = mark_at_ = written_;
   write_pending();
 }
 

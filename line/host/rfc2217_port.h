@@ -55,6 +55,7 @@ class Rfc2217Port {
   bool write_pending();
   void wait_until_far_end_idle();
   void answer(const char *bytes, size_t size);
+  void look_for_mark_answer(const uint8_t *bytes, size_t count);
 
   int fd_;
   telnet_t *telnet_;
@@ -74,6 +75,12 @@ class Rfc2217Port {
   std::chrono::steady_clock::time_point far_end_idle_{};
   std::optional<bool> dtr_, rts_;
   bool xon_xoff_ = false;  // as open() set it
+  // With XON/XOFF at the far UART, how far the server has read: data bytes
+  // written, and the count at the timing mark asked for and at the last one
+  // it answered (it answers once it has read everything before the mark).
+  uint64_t written_ = 0, mark_at_ = 0, read_up_to_ = 0;
+  bool mark_asked_ = false;
+  int mark_scan_ = 0;  // of the bytes read: 1 after IAC, 2 after IAC WILL or WONT
 };
 
 }  // namespace host
