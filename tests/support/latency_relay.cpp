@@ -117,6 +117,7 @@ void LatencyRelay::carry(int target_port) {
   }
   close(near_end);
   close(far_end);
+  done_ = true;
 }
 
 }  // namespace fwx_test

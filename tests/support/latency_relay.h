@@ -19,6 +19,8 @@ class LatencyRelay {
   LatencyRelay &operator=(const LatencyRelay &) = delete;
 
   int port() const { return port_; }
+  // The connection it carried has ended.
+  bool done() const { return done_; }
 
  private:
   void carry(int target_port);
@@ -27,6 +29,7 @@ class LatencyRelay {
   int port_ = 0;  // before listener_, which sets it
   int listener_ = -1;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> done_{false};
   std::thread thread_;
 };
 
