@@ -37,11 +37,15 @@ trial() {
     while ! grep -q listening "$work/modem.out" 2>/dev/null; do sleep 0.05; done
     port=$(sed -n 's/.*:\([0-9]*\)$/\1/p' "$work/modem.out" | head -1)
   fi
+  rm -f "$work/relay.port"
   "$build/bench_latency_relay" "$port" "$ms" > "$work/relay.port" &
   relay=$!
   while [ ! -s "$work/relay.port" ]; do sleep 0.05; done
   code=0
   FWX_LINE="$line:127.0.0.1:$(cat "$work/relay.port")" "$build/fwx" /q "/b=$rate" > "$work/fwx.out" 2>&1 || code=$?
+  # The relay ends with the connection, after the last bytes' latency.
+  sleep 1
+  kill "$relay" 2>/dev/null || true
   wait "$relay" || true
   [ -z "$server" ] || { kill "$server"; wait "$server" || true; }
   wait "$modem" || true
