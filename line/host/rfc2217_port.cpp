@@ -151,7 +151,7 @@ bool Rfc2217Port::open(int wait_ms, std::string &error) {
 }
 
 ssize_t Rfc2217Port::write_character(uint8_t byte) {
-  if (!write_pending() || (xon_xoff_ && written_ - read_up_to_ >= kMostUnread)) {
+  if (!write_pending() || window_full()) {
     errno = failed_ ? EPIPE : EAGAIN;
     return -1;
   }
@@ -227,6 +227,8 @@ void Rfc2217Port::set_modem_lines(bool dtr, bool rts) {
   rts_ = rts;
   write_pending();
 }
+
+bool Rfc2217Port::window_full() const { return xon_xoff_ && written_ - read_up_to_ >= kMostUnread; }
 
 void Rfc2217Port::look_for_mark_answer(const uint8_t *bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {

@@ -37,6 +37,9 @@ class Rfc2217Port {
   ssize_t write_character(uint8_t byte);
   // The serial data in bytes read from the server; answers negotiation on the way.
   std::string_view received(const uint8_t *bytes, size_t count);
+  // With XON/XOFF at the far UART: a window's worth is written beyond what
+  // the server has read, and no byte is taken until it answers a mark.
+  bool window_full() const;
   // A protocol error or a failed write: the line is no longer usable.
   bool failed() const { return failed_; }
 

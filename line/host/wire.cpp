@@ -23,6 +23,9 @@ constexpr int kMostUnsentTcp = 64;
 // Bytes waiting for a full kernel before the sender stalls: a flow that a
 // far end holds backs up to the emulated UART, and the program sees it held.
 constexpr size_t kMostWaiting = 16;
+// A COM port waiting for its server to read comes free by the line, not by
+// the kernel: tried again this much later, not at once.
+constexpr line::Picos kWindowRetry = line::kPicosPerSecond / 1000;
 // Reads per pump: a peer that never stops sending must not hold the
 // machine's clock; what is left waits for the next pump.
 constexpr int kMostReadsPerPump = 16;
@@ -146,7 +149,7 @@ void Wire::flush(line::Picos now) {
     const ssize_t written = write_character(outgoing_.front());
     if (written < 0) {
       if (errno == EAGAIN || errno == EINTR) {
-        retry_at_ = now + character / 4;
+        retry_at_ = now + (com_port_ && com_port_->window_full() ? kWindowRetry : character / 4);
         return;
       }
       drop(failure(errno));

@@ -1,6 +1,8 @@
 #include "tests/support/latency_relay.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -89,9 +91,11 @@ void LatencyRelay::carry(int target_port) {
   }
   for (int fd : {near_end, far_end}) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    const int size = int(kMostInFlight);
+    const int size = int(kMostInFlight), one = 1;
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    // A path delays bytes by its latency alone, never for the ends' ACKs.
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
   Direction ways[2];
   ways[0].from = ways[1].to = near_end;
