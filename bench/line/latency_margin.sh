@@ -46,7 +46,7 @@ trial() {
   # The relay ends with the connection, after the last bytes' latency.
   sleep 1
   kill "$relay" 2>/dev/null || true
-  wait "$relay" || true
+  wait "$relay" 2>/dev/null || true
   [ -z "$server" ] || { kill "$server"; wait "$server" || true; }
   wait "$modem" || true
   verified=no

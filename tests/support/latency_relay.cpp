@@ -19,9 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// In flight one way before the relay stops reading, and the size of its
-// sockets' buffers: a path of about a megabit over tens of milliseconds, so
-// a far end that stops reading is felt at the near end, as over a real path.
+// In flight one way before the relay stops reading: a path of about a
+// megabit over tens of milliseconds, so a far end that stops reading is felt
+// at the near end, as over a real path.
 constexpr size_t kMostInFlight = 4 * 1024;
 
 struct Direction {
@@ -91,10 +91,8 @@ void LatencyRelay::carry(int target_port) {
   }
   for (int fd : {near_end, far_end}) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    const int size = int(kMostInFlight), one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     // A path delays bytes by its latency alone, never for the ends' ACKs.
+    const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
   Direction ways[2];
