@@ -228,13 +228,16 @@ void Rfc2217Port::set_modem_lines(bool dtr, bool rts) {
   write_pending();
 }
 
-bool Rfc2217Port::window_full() const { return xon_xoff_ && written_ - read_up_to_ >= kMostUnread; }
+bool Rfc2217Port::window_full() const {
+  return xon_xoff_ && marks_answered_ && written_ - read_up_to_ >= kMostUnread;
+}
 
 void Rfc2217Port::look_for_mark_answer(const uint8_t *bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const uint8_t byte = bytes[i];
     if (mark_scan_ == 2 && byte == kTimingMark && mark_asked_) {
       mark_asked_ = false;
+      marks_answered_ = true;
       read_up_to_ = mark_at_;
     }
     mark_scan_ = mark_scan_ == 0   ? (byte == TELNET_IAC ? 1 : 0)

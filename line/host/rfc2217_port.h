@@ -38,7 +38,8 @@ class Rfc2217Port {
   // The serial data in bytes read from the server; answers negotiation on the way.
   std::string_view received(const uint8_t *bytes, size_t count);
   // With XON/XOFF at the far UART: a window's worth is written beyond what
-  // the server has read, and no byte is taken until it answers a mark.
+  // the server has read, and no byte is taken until it answers a mark. A
+  // server that has never answered one is not held to it.
   bool window_full() const;
   // A protocol error or a failed write: the line is no longer usable.
   bool failed() const { return failed_; }
@@ -83,6 +84,7 @@ class Rfc2217Port {
   // it answered (it answers once it has read everything before the mark).
   uint64_t written_ = 0, mark_at_ = 0, read_up_to_ = 0;
   bool mark_asked_ = false;
+  bool marks_answered_ = false;
   int mark_scan_ = 0;  // of the bytes read: 1 after IAC, 2 after IAC WILL or WONT
 };
 

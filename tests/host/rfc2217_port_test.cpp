@@ -155,39 +155,43 @@ TEST_F(ComPortServer, XonXoffAtTheFarUartIsACommandOnlyWhenItChanges) {
 
 // While the far UART obeys XON/XOFF, fwx keeps no more than 4 KiB ahead of
 // what the server has read: it asks for a timing mark every 512 bytes, one
-// at a time, and a refusal (WONT) answers it as well as an agreement.
+// at a time, and a refusal (WONT) answers it as well as an agreement. Until
+// the first answer nothing is held back: a server may never answer.
 TEST_F(ComPortServer, AtTheFarUartsXonXoffWritesStayAWindowAheadOfTheServer) {
   open_agreed();
   port_->set_xon_xoff(true);
   server_reads();
-  // Bytes written one by one until the port takes no more (at most 10000),
-  // and what the server got of them.
-  const auto write_all = [this](char c, Bytes &got) {
+  // Bytes written one by one until the port takes no more (or `most`), and
+  // what the server got of them.
+  const auto write_all = [this](char c, int most, Bytes &got) {
     int taken = 0;
-    while (taken < 10000 && port_->write_character(uint8_t(c)) == 1) {
+    while (taken < most && port_->write_character(uint8_t(c)) == 1) {
       ++taken;
       got += server_reads();
     }
     return taken;
   };
-  Bytes got;
-  EXPECT_EQ(write_all('x', got), 4096);
-  EXPECT_EQ(errno, EAGAIN);
   const Bytes mark = {IAC, DO, TIMING_MARK};
-  EXPECT_EQ(got, Bytes(512, 'x') + mark + Bytes(4096 - 512, 'x'));
+  Bytes got;
+  EXPECT_EQ(write_all('x', 1000, got), 1000);
+  EXPECT_EQ(got, Bytes(512, 'x') + mark + Bytes(488, 'x')) << "one mark at a time";
 
-  port_receives({IAC, WONT, TIMING_MARK});
+  port_receives({IAC, WONT, TIMING_MARK});  // read up to byte 512
   got.clear();
-  // The window now starts at the mark; the next mark goes with the next byte.
-  EXPECT_EQ(write_all('y', got), 512);
-  EXPECT_EQ(got, "y" + mark + Bytes(511, 'y'));
+  EXPECT_EQ(write_all('y', 10000, got), 512 + 4096 - 1000);
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_EQ(got, Bytes(24, 'y') + mark + Bytes(512 + 4096 - 1000 - 24, 'y'));
+
+  // Read up to byte 1024; the option itself fwx declines.
   port_receives({IAC, WILL, TIMING_MARK});
-  EXPECT_EQ(port_->write_character('z'), 1);
+  got.clear();
+  EXPECT_EQ(write_all('z', 10000, got), 512);
+  EXPECT_EQ(got, Bytes({IAC, DONT, TIMING_MARK}) + "z" + mark + Bytes(511, 'z'));
 
   // Without XON/XOFF at the far end, nothing is counted.
   port_->set_xon_xoff(false);
   got.clear();
-  EXPECT_EQ(write_all('n', got), 10000);
+  EXPECT_EQ(write_all('n', 10000, got), 10000);
 }
 
 // libtelnet answers a request it refuses every time it comes, and every
