@@ -88,7 +88,6 @@ void Rfc2217Port::on_event(telnet_t *, telnet_event_t *event, void *self) {
     case TELNET_EV_DO:
       if (event->neg.telopt == kComPortOption) port.com_port_agreed_ = true;
       break;
-
     case TELNET_EV_ERROR:
       port.failed_ = true;
       break;

@@ -78,9 +78,10 @@ void Wire::write_out_queue(std::chrono::steady_clock::time_point deadline) {
 
 void Wire::finish() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  write_out_queue(deadline);
-  // The port is left as open() found it for the next program.
+  // The port is left as open() found it for the next program, and the
+  // bytes still queued are no longer held back for a server's timing mark.
   set_xon_xoff(false);
+  write_out_queue(deadline);
   if (kind_ == WireKind::Tcp && !dropped_) {
     // Closed with unread input, a socket is reset and what the peer has not
     // yet received is lost: wait for the acknowledgement, drop what came.
