@@ -26,6 +26,10 @@ class Peer {
   virtual void line_state(uint32_t bit_rate, bool dtr, bool rts, Picos at) {
     (void)bit_rate, (void)dtr, (void)rts, (void)at;
   }
+  // When the peer can take the next byte from the UART; `now` or earlier: at
+  // once. A line whose way out is full holds the transmitter, as a modem's
+  // clear-to-send would.
+  virtual Picos ready_for_byte(Picos now) { return now; }
   // Earliest time the peer must run again; kNever while it waits for input.
   virtual Picos next_event() const = 0;
   // Let time pass up to `now`; every byte whose stop bit has ended by then is

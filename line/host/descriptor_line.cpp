@@ -14,6 +14,7 @@ void RealLine::receive(uint8_t byte, uint32_t bit_rate, line::Picos at) {
   // taken in before another byte leaves, so it stops the flow as soon.
   if (input_signalled()) pump(at);
   wire_.set_rate(bit_rate);
+  if (xon_xoff_in_use_) wire_.set_xon_xoff(xon_xoff_in_use_());
   wire_.send(byte, at);
   notice_lost(at);
 }

@@ -20,6 +20,7 @@ class RealLine : public line::Peer {
 
   void receive(uint8_t byte, uint32_t bit_rate, line::Picos at) override;
   void line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at) override;
+  line::Picos ready_for_byte(line::Picos now) override { return wire_.ready_for_byte(now); }
   line::Picos next_event() const override { return wire_.next_event(); }
   void advance(line::Picos now, line::LineSink &sink) override;
   // The descriptor the idle hook wakes on.
@@ -31,6 +32,12 @@ class RealLine : public line::Peer {
   // Wire::gather_writes); write_due lets them go before the caller sleeps.
   void gather_writes(line::Picos window) { wire_.gather_writes(window); }
   void write_due(line::Picos now);
+
+  // Asked before each byte goes out: whether XON and XOFF are the program's
+  // flow control just now (see Wire::set_xon_xoff).
+  void watch_flow_control(std::function<bool()> xon_xoff_in_use) {
+    xon_xoff_in_use_ = std::move(xon_xoff_in_use);
+  }
   // Takes in what the descriptor holds; the idle hook calls it when woken.
   void pump(line::Picos now);
   // Writes what is still queued and closes the line (see Wire::finish).
@@ -47,6 +54,7 @@ class RealLine : public line::Peer {
   TelnetPeerHint telnet_hint_;
   Wire wire_;
   LostHandler on_lost_;
+  std::function<bool()> xon_xoff_in_use_;
   bool lost_told_ = false;
 };
 

@@ -73,7 +73,7 @@ std::string heading_times(TraceTime time, const std::string &program) {
 
 std::unique_ptr<LineTrace> LineTrace::create(const std::string &path, const std::string &program,
                                              const std::string &line, TraceTime time,
-                                             std::string &error) {
+                                             std::string &error, const std::string &firmware) {
   std::string reason;
   const int fd = open_trace_file(path, reason);
   if (fd < 0) {
@@ -82,7 +82,8 @@ std::unique_ptr<LineTrace> LineTrace::create(const std::string &path, const std:
     return nullptr;
   }
   std::unique_ptr<LineTrace> trace(new LineTrace(fd, program, path));
-  trace->text_ = "# " + program + " trace of line " + line + "; times: " +
+  const std::string traced = firmware.empty() ? program : program + " (firmware package " + firmware + ")";
+  trace->text_ = "# " + traced + " trace of line " + line + "; times: " +
                  heading_times(time, program) +
                  "\n# > PC to modem, < modem to PC, bit/s, bytes in hex and ASCII; a burst ends"
                  " after 2 idle byte times\n";

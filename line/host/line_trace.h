@@ -40,10 +40,10 @@ class LineTrace {
   // line, and what the times count. A regular file is the trace of one run
   // at a time; a FIFO must have a reader already, so the open never waits
   // for one (it then waits on the reader as a pipe does). Null with what to
-  // tell the user in `error`.
+  // tell the user in `error`. A `firmware` package named is in the heading.
   static std::unique_ptr<LineTrace> create(const std::string &path, const std::string &program,
                                            const std::string &line, TraceTime time,
-                                           std::string &error);
+                                           std::string &error, const std::string &firmware = "");
   ~LineTrace();  // closes at the latest time seen, if close() was not called
   LineTrace(const LineTrace &) = delete;
   LineTrace &operator=(const LineTrace &) = delete;

@@ -94,4 +94,10 @@ void PtyLink::other_side_arrived() {
   held_slave_ = -1;
 }
 
+// A master's termios calls reach the slave's settings.
+bool PtyLink::other_side_obeys_xon_xoff() const {
+  termios settings{};
+  return tcgetattr(master_, &settings) == 0 && (settings.c_iflag & IXON);
+}
+
 }  // namespace host

@@ -22,6 +22,9 @@ class PtyLink {
   // Until the other side opens the link the master reads as hung up; a
   // slave descriptor of our own holds it open until the first byte comes.
   void other_side_arrived();
+  // The other side's port stops its output on XOFF from us (IXON), as a
+  // server does whose client asked for XON/XOFF flow control.
+  bool other_side_obeys_xon_xoff() const;
 
  private:
   std::string link_;

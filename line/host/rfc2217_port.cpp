@@ -20,6 +20,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr unsigned char kComPortOption = 44;
+constexpr unsigned char kTimingMark = 6;
+
+// While the far UART obeys XON/XOFF, the modem's holds back up into the
+// server and the network, not to fwx: at most this much is written beyond
+// what the server has read, so the backlog stays far below the time the
+// program waits for a verdict; a timing mark is asked for this often.
+constexpr uint64_t kMostUnread = 4096;
+constexpr uint64_t kMarkEvery = 512;
 
 // Client-to-server command codes and values.
 constexpr uint8_t kSetBaudRate = 1;
@@ -31,6 +39,7 @@ constexpr uint8_t kServerReply = 100;  // added to the command's code
 constexpr uint8_t kParityNone = 1;
 constexpr uint8_t kOneStopBit = 1;
 constexpr uint8_t kNoFlowControl = 1;
+constexpr uint8_t kXonXoffFlowControl = 2;
 constexpr uint8_t kDtrOn = 8, kDtrOff = 9;
 constexpr uint8_t kRtsOn = 11, kRtsOff = 12;
 
@@ -45,13 +54,18 @@ const telnet_telopt_t kOptions[] = {
 // hold the run for ever.
 constexpr auto kMostSendWait = std::chrono::milliseconds(100);
 
+// A server settles its options in a few answers; one that keeps asking gets
+// no more than these, however long it goes on.
+constexpr int kMostAnswers = 64;
+
 Clock::duration character_time(uint32_t bit_rate) {
   return std::chrono::nanoseconds(line::byte_time(bit_rate) / 1000);
 }
 
 }  // namespace
 
-Rfc2217Port::Rfc2217Port(int fd) : fd_(fd), telnet_(telnet_init(kOptions, on_event, 0, this)) {
+Rfc2217Port::Rfc2217Port(int fd)
+    : fd_(fd), telnet_(telnet_init(kOptions, on_event, 0, this)), answers_left_(kMostAnswers) {
   if (!telnet_) failed_ = true;
 }
 
@@ -66,7 +80,11 @@ void Rfc2217Port::on_event(telnet_t *, telnet_event_t *event, void *self) {
       port.data_.append(event->data.buffer, event->data.size);
       break;
     case TELNET_EV_SEND:
-      port.pending_.append(event->data.buffer, event->data.size);
+      if (port.answering_) {
+        port.answer(event->data.buffer, event->data.size);
+      } else {
+        port.pending_.append(event->data.buffer, event->data.size);
+      }
       break;
     case TELNET_EV_DO:
       if (event->neg.telopt == kComPortOption) port.com_port_agreed_ = true;
@@ -141,12 +159,22 @@ bool Rfc2217Port::open(int wait_ms, std::string &error) {
 }
 
 ssize_t Rfc2217Port::write_character(uint8_t byte) {
-  if (!write_pending()) {
+  if (!write_pending() || window_full()) {
     errno = failed_ ? EPIPE : EAGAIN;
     return -1;
   }
   const char data = char(byte);
   telnet_send(telnet_, &data, 1);
+  ++written_;
+  if (xon_xoff_ && !mark_asked_ && written_ - mark_at_ >= kMarkEvery) {
+    mark_asked_ = true;
+    mark_at_ = written_;
+    // Sent past libtelnet's option states: a refusal, the usual answer, is
+    // then no event of its own, and the answers are looked for as read.
+    const char option = char(kTimingMark);
+    telnet_iac(telnet_, TELNET_DO);
+    telnet_send(telnet_, &option, 1);
+  }
   if (rate_) far_end_idle_ = std::max(Clock::now(), far_end_idle_) + character_time(rate_);
   write_pending();
   return 1;
@@ -154,9 +182,27 @@ ssize_t Rfc2217Port::write_character(uint8_t byte) {
 
 std::string_view Rfc2217Port::received(const uint8_t *bytes, size_t count) {
   data_.clear();
+  if (xon_xoff_) look_for_mark_answer(bytes, count);
+  answering_ = true;
   telnet_recv(telnet_, reinterpret_cast<const char *>(bytes), count);
+  answering_ = false;
   write_pending();
   return data_;
+}
+
+// libtelnet answers every refused request again, and every flip of a peer
+// that keeps changing its mind: only an answer that differs from the last
+// one about the same option goes out, and only so many in all.
+void Rfc2217Port::answer(const char *bytes, size_t size) {
+  const auto *reply = reinterpret_cast<const uint8_t *>(bytes);
+  if (size == 3 && reply[0] == TELNET_IAC && reply[1] >= TELNET_WILL) {
+    uint8_t &last = reply[1] <= TELNET_WONT ? our_answer_[reply[2]] : their_answer_[reply[2]];
+    if (last == reply[1]) return;
+    last = reply[1];
+  }
+  if (answers_left_ == 0) return;
+  --answers_left_;
+  pending_.append(bytes, size);
 }
 
 // ser2net sets the new rate on the device as soon as the command arrives,
@@ -203,6 +249,32 @@ void Rfc2217Port::set_modem_lines(bool dtr, bool rts) {
   if (rts_ != rts) command(kSetControl, rts ? kRtsOn : kRtsOff);
   dtr_ = dtr;
   rts_ = rts;
+  write_pending();
+}
+
+bool Rfc2217Port::window_full() const {
+  return xon_xoff_ && marks_answered_ && written_ - read_up_to_ >= kMostUnread;
+}
+
+void Rfc2217Port::look_for_mark_answer(const uint8_t *bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t byte = bytes[i];
+    if (mark_scan_ == 2 && byte == kTimingMark && mark_asked_) {
+      mark_asked_ = false;
+      marks_answered_ = true;
+      read_up_to_ = mark_at_;
+    }
+    mark_scan_ = mark_scan_ == 0   ? (byte == TELNET_IAC ? 1 : 0)
+                 : mark_scan_ == 1 ? (byte == TELNET_WILL || byte == TELNET_WONT ? 2 : 0)
+                                   : 0;
+  }
+}
+
+void Rfc2217Port::set_xon_xoff(bool on) {
+  if (failed_ || on == xon_xoff_) return;
+  command(kSetControl, on ? kXonXoffFlowControl : kNoFlowControl);
+  xon_xoff_ = on;
+  read_up_to_ = mark_at_ = written_;
   write_pending();
 }
 

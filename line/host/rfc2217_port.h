@@ -38,6 +38,10 @@ class Rfc2217Port {
   ssize_t write_character(uint8_t byte);
   // The serial data in bytes read from the server; answers negotiation on the way.
   std::string_view received(const uint8_t *bytes, size_t count);
+  // With XON/XOFF at the far UART: a window's worth is written beyond what
+  // the server has read, and no byte is taken until it answers a mark. A
+  // server that has never answered one is not held to it.
+  bool window_full() const;
   // A protocol error or a failed write: the line is no longer usable.
   bool failed() const { return failed_; }
 
@@ -48,6 +52,9 @@ class Rfc2217Port {
   // The first rate the server did not acknowledge (answered with another
   // rate, or left unanswered for `patience`); 0 when it took every one.
   uint32_t unacknowledged_rate(std::chrono::milliseconds patience) const;
+  // The far UART stops sending on XOFF from its device and goes on at XON,
+  // which then do not reach this end; off, they are data as any other byte.
+  void set_xon_xoff(bool on);
 
  private:
   static void on_event(telnet_t *telnet, telnet_event_t *event, void *self);
@@ -56,11 +63,18 @@ class Rfc2217Port {
   bool write_pending();
   void wait_until_far_end_idle();
   void rate_answered(uint32_t bit_rate);
+  void answer(const char *bytes, size_t size);
+  void look_for_mark_answer(const uint8_t *bytes, size_t count);
 
   int fd_;
   telnet_t *telnet_;
   std::string pending_;  // telnet bytes the kernel has not taken yet
   std::string data_;     // serial data of the last read
+  bool answering_ = false;  // inside telnet_recv: what libtelnet sends is an answer
+  // Per option, the last answer sent about our side (WILL/WONT) and about
+  // the server's (DO/DONT); answers left before a peer is only noise.
+  uint8_t our_answer_[256] = {}, their_answer_[256] = {};
+  int answers_left_;
   bool com_port_agreed_ = false;
   bool failed_ = false;
   int write_errno_ = 0;
@@ -75,6 +89,14 @@ class Rfc2217Port {
   // if the network took no time.
   std::chrono::steady_clock::time_point far_end_idle_{};
   std::optional<bool> dtr_, rts_;
+  bool xon_xoff_ = false;  // as open() set it
+  // With XON/XOFF at the far UART, how far the server has read: data bytes
+  // written, and the count at the timing mark asked for and at the last one
+  // it answered (it answers once it has read everything before the mark).
+  uint64_t written_ = 0, mark_at_ = 0, read_up_to_ = 0;
+  bool mark_asked_ = false;
+  bool marks_answered_ = false;
+  int mark_scan_ = 0;  // of the bytes read: 1 after IAC, 2 after IAC WILL or WONT
 };
 
 }  // namespace host

@@ -15,6 +15,7 @@ class TracedPeer final : public line::Peer, private line::LineSink {
 
   void receive(uint8_t byte, uint32_t bit_rate, line::Picos at) override;
   void line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at) override;
+  line::Picos ready_for_byte(line::Picos now) override { return peer_.ready_for_byte(now); }
   line::Picos next_event() const override { return peer_.next_event(); }
   void advance(line::Picos now, line::LineSink &sink) override;
 

@@ -23,6 +23,15 @@ constexpr int kMostQueued = 1;
 constexpr int kMostUnsentTcp = 64;
 // A burst longer than this goes in more than one write.
 constexpr size_t kMostInOneWrite = 512;
+// Bytes waiting for a full kernel before the sender stalls: a flow that a
+// far end holds backs up to the emulated UART, and the program sees it held.
+constexpr size_t kMostWaiting = 16;
+// A COM port waiting for its server to read comes free by the line, not by
+// the kernel: tried again this much later, not at once.
+constexpr line::Picos kWindowRetry = line::kPicosPerSecond / 1000;
+// Reads per pump: a peer that never stops sending must not hold the
+// machine's clock; what is left waits for the next pump.
+constexpr int kMostReadsPerPump = 16;
 
 }  // namespace
 
@@ -73,14 +82,19 @@ void Wire::write_out_queue(std::chrono::steady_clock::time_point deadline) {
 
 void Wire::finish() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  // The port is left as open() found it for the next program, and the
+  // bytes still queued are no longer held back for a server's timing mark.
+  set_xon_xoff(false);
   write_out_queue(deadline);
   if (kind_ == WireKind::Tcp && !lost_) {
     // Closed with unread input, a socket is reset and what the peer has not
     // yet received is lost: wait for the acknowledgement, discard what came.
     while (tcp_unacknowledged(fd_) > 0 && std::chrono::steady_clock::now() < deadline)
       poll(nullptr, 0, 1);
+    // What a peer that never stops sending has in flight is left to the reset.
     uint8_t discarded[256];
-    while (read(fd_, discarded, sizeof discarded) > 0) {
+    for (int reads = 0; reads < kMostReadsPerPump && read(fd_, discarded, sizeof discarded) > 0;
+         ++reads) {
     }
   }
   close_line();  // a serial device drains there
@@ -159,7 +173,7 @@ void Wire::write_due(line::Picos now) {
     const ssize_t written = write_front(due);
     if (written < 0) {
       if (errno == EAGAIN || errno == EINTR) {
-        retry_at_ = now + character / 4;
+        retry_at_ = now + (com_port_ && com_port_->window_full() ? kWindowRetry : character / 4);
         return;
       }
       mark_lost(failure(errno));
@@ -175,15 +189,32 @@ void Wire::write_due(line::Picos now) {
   }
 }
 
-void Wire::pump(line::Picos now, uint32_t bit_rate) {
+line::Picos Wire::ready_for_byte(line::Picos now) {
+  if (outgoing_.size() < kMostWaiting || lost_) return now;
+  flush(now);
+  return outgoing_.size() < kMostWaiting || lost_ ? now : std::max(next_write_, retry_at_);
+}
+
+void Wire::set_xon_xoff(bool on) {
+  if (com_port_ && !lost_) com_port_->set_xon_xoff(on);
+}
+
+void Wire::pump(line::Picos now, uint32_t bit_rate, line::Picos read_ahead) {
   if (lost_) return;
   const line::Picos character = line::byte_time(bit_rate);
   // What a late reader finds came after its last look; the last byte's stop
   // bit ended by the time it reads.
   const line::Picos looked = std::exchange(last_look_, now);
   uint8_t buffer[4096];
-  for (;;) {
-    const ssize_t count = read(fd_, buffer, sizeof buffer);
+  for (int reads = 0; reads < kMostReadsPerPump; ++reads) {
+    size_t wanted = sizeof buffer;
+    if (read_ahead != line::kNever) {
+      const line::Picos first = std::max(now, last_arrival_ + character);
+      const line::Picos end = now + read_ahead;
+      if (first >= end) return;
+      wanted = std::min<size_t>(wanted, size_t((end - first) / character) + 1);
+    }
+    const ssize_t count = read(fd_, buffer, wanted);
     if (count == 0) {
       // A closed connection; a tty hung up (a pty without its other side, a
       // device unplugged).
@@ -204,13 +235,15 @@ void Wire::pump(line::Picos now, uint32_t bit_rate) {
     }
     line::Picos first = now;
     const line::Picos back_to_back = line::Picos(data.size() ? data.size() - 1 : 0) * character;
-    if (read_late_) first = std::max(looked, now > back_to_back ? now - back_to_back : 0);
+    // A far UART that paces what is read ahead sends from now on, not before.
+    if (read_late_ && read_ahead == line::kNever)
+      first = std::max(looked, now > back_to_back ? now - back_to_back : 0);
     for (const char byte : data) {
       last_arrival_ = std::max(first, last_arrival_ + character);
       incoming_.push_back({uint8_t(byte), last_arrival_});
     }
     // A short read emptied the kernel's buffer: no need to ask again.
-    if (size_t(count) < sizeof buffer) return;
+    if (size_t(count) < wanted) return;
   }
 }
 

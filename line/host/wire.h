@@ -70,10 +70,18 @@ class Wire {
   // read, not from the read on.
   void read_late(bool late) { read_late_ = late; }
   // Reads what the kernel holds, stamping each byte a character time at
-  // `bit_rate` after the one before.
-  void pump(line::Picos now, uint32_t bit_rate);
+  // `bit_rate` after the one before; with `read_ahead`, only the bytes
+  // stamped before now + read_ahead, the rest left in the kernel (as a far
+  // UART leaves bytes in its queue, where a stop can still hold them).
+  void pump(line::Picos now, uint32_t bit_rate, line::Picos read_ahead = line::kNever);
   // The next byte read whose time has come.
   bool take(line::Picos now, uint8_t &byte, line::Picos &at);
+  // When another byte may be sent: at once (`now`) unless the way out is
+  // so full that the sender has to stall until the kernel takes some.
+  line::Picos ready_for_byte(line::Picos now);
+  // Whether XON and XOFF are flow control just now: a COM port's far UART
+  // then obeys them itself, and they no longer reach this end.
+  void set_xon_xoff(bool on);
   // Earliest time flush or take has work; kNever when idle.
   line::Picos next_event() const;
   // The way out: what is queued is written at once and has left the kernel

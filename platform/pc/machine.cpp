@@ -294,7 +294,13 @@ void Machine::step_to(line::Picos target, Upcoming next) {
     } else if (next.source == kTickEvent) {
       tick();
     } else {
-      uarts_[size_t(next.source)]->finish_shift(peer_);
+      Uart8250 &uart = *uarts_[size_t(next.source)];
+      const line::Picos ready = peer_ ? peer_->ready_for_byte(now_) : now_;
+      if (ready > now_) {
+        uart.hold_shift(ready);
+      } else {
+        uart.finish_shift(peer_);
+      }
     }
     service();
     next = upcoming();

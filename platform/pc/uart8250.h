@@ -31,6 +31,8 @@ class Uart8250 {
   line::Picos shift_done() const { return shift_done_; }
   // Hands the byte to `peer` (may be null) and starts the next one held.
   void finish_shift(line::Peer *peer);
+  // The line cannot take the byte yet: its stop bit waits until `until`.
+  void hold_shift(line::Picos until) { shift_done_ = until; }
   // A byte from the line whose stop bit has just ended.
   void arrive(uint8_t byte, uint32_t bit_rate);
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "images/firmware_package.h"
 #include "line/host/line_trace.h"
 #include "line/host/pty_link.h"
 #include "line/host/serial_device.h"
@@ -113,6 +114,8 @@ Options parse_options(int argc, char **argv) {
     }
     if (found == kVersion) {
       std::puts("fwx-modem " FWX_VERSION);
+      // The package it plays unless given --firmware, named as fwx names it.
+      if (*FirmwarePackageName) std::printf("firmware package: %s\n", FirmwarePackageName);
       std::exit(kHelpExitCode);
     }
     if (found == kBackground) {
@@ -177,10 +180,12 @@ class WireSink : public line::LineSink {
   explicit WireSink(host::Wire &wire) : wire_(wire) {}
   void arrive(uint8_t byte, uint32_t bit_rate, line::Picos at) override {
     if (far_rate) byte = modem::sample_at_rate(byte, bit_rate, far_rate);
+    if (byte == XOFF || byte == XON) xoff_standing = byte == XOFF;
     wire_.set_rate(bit_rate);
     wire_.send(byte, at);
   }
   uint32_t far_rate = 0;  // 0: the other end follows the modem
+  bool xoff_standing = false;  // the modem's last flow control byte was XOFF
 
  private:
   host::Wire &wire_;
@@ -255,8 +260,15 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
       rate = modem.state() == modem::ModemState::Command ? attention_rate : modem.listen_rate();
     if (kind == host::WireKind::SerialDevice) wire.set_rate(rate);
     if (trace) trace->rate(rate, now);
-    // Bytes over a pty or TCP come as the other side paced them.
-    wire.pump(now, kind == host::WireKind::SerialDevice || carried ? rate : kFastestRate);
+    // Bytes over a pty or TCP come as the other side paced them. A port in
+    // front of the pty that obeys XON/XOFF sends at its rate and stops at
+    // the modem's XOFF: the pty's queue is its queue.
+    const bool far_flow_control = pty && pty->other_side_obeys_xon_xoff();
+    if (!far_flow_control) {
+      wire.pump(now, kind == host::WireKind::SerialDevice || carried ? rate : kFastestRate);
+    } else if (!sink.xoff_standing) {
+      wire.pump(now, rate, kStreamBatch);
+    }
     uint8_t byte;
     line::Picos at;
     bool streaming = false;
@@ -279,8 +291,10 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     // without waiting on the line, and take them all together.
     const line::Picos next =
         streaming ? now + kStreamBatch : std::min(line.next_event(), wire.next_event());
-    const line::Picos wait = std::min(next > now ? next - now : 0, line::kPicosPerSecond);
-    host::wait_readable({streaming ? -1 : wire.fd()}, wait);
+    line::Picos wait = std::min(next > now ? next - now : 0, line::kPicosPerSecond);
+    // Bytes left in the pty's queue keep it readable: a batch window's sleep.
+    if (far_flow_control) wait = std::min(wait, kStreamBatch);
+    host::wait_readable({streaming || far_flow_control ? -1 : wire.fd()}, wait);
   }
   if (trace && wire.lost()) trace->lost(wire.lost_reason(), monotonic_now());
   reporter.check(modem, true);

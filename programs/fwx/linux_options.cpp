@@ -59,9 +59,4 @@ void show_linux_option(LinuxOption option) {
   for (const char *line : SettingsLines) out_line(line);
 }
 
-std::string traced_program_name() {
-  if (!*FirmwarePackageName) return "fwx";
-  return std::string("fwx (firmware package ") + FirmwarePackageName + ")";
-}
-
 }  // namespace host

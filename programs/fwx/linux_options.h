@@ -5,7 +5,6 @@
 #ifndef FWX_PROGRAMS_FWX_LINUX_OPTIONS_H
 #define FWX_PROGRAMS_FWX_LINUX_OPTIONS_H
 
-#include <string>
 
 namespace host {
 
@@ -18,10 +17,6 @@ LinuxOption linux_option(int argc, const char *const *argv);
 void show_linux_option(LinuxOption option);
 
 constexpr int kLinuxOptionExitCode = 3;
-
-// How the wire trace's heading names this program: with the firmware
-// package's name when the package gives one.
-std::string traced_program_name();
 
 }  // namespace host
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "images/firmware_package.h"
 #include "line/host/descriptor_line.h"
 #include "line/host/line_trace.h"
 #include "line/host/real_line.h"
@@ -27,6 +28,7 @@
 #include "programs/fwx/run_report.h"
 #include "programs/fwx/uart_drain.h"
 #include "run/run_driver.h"
+#include "run/settings.h"
 
 namespace {
 
@@ -103,7 +105,7 @@ int main(int argc, char **argv) {
     const host::TraceTime time =
         settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated
                                                  : host::TraceTime::EmulatedRealClock;
-    trace = host::LineTrace::create(settings.trace_path, host::traced_program_name(), settings.line, time, error);
+    trace = host::LineTrace::create(settings.trace_path, "fwx", settings.line, time, error, FirmwarePackageName);
     if (!trace) refuse_to_start(error);
   }
 
@@ -139,11 +141,14 @@ int main(int argc, char **argv) {
   if (real_line && real_line->takes_bursts()) real_line->gather_writes(2 * pc::kRealClockBatch);
   if (trace)
     machine.on_lateness([&](line::Picos lag, line::Picos at) { trace->late(lag, at); });
-  if (real_line)
+  if (real_line) {
     real_line->on_lost([&](const std::string &reason, line::Picos at) {
       report_lost_line(machine, settings.line, trace.get(), reason, at);
       run_report.line_lost(reason);
     });
+    // A far UART that obeys the modem's XOFF stops at once, however far away.
+    real_line->watch_flow_control([] { return (RunFlags.honour_xon_xoff & 1) != 0; });
+  }
 
   // What the core handed to the UART reaches the line before it is closed,
   // and the trace is closed after it, with those bytes in it.

@@ -68,10 +68,11 @@ std::string listening_port(const std::string &line) {
   return colon == std::string::npos ? "" : line.substr(colon + 1, line.find('\n') - colon - 1);
 }
 
-ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments) {
+ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments,
+                  int timeout_seconds) {
   ProgramOptions options;
   options.environment = {{"FWX_LINE", line}};
-  options.timeout_seconds = 120;
+  options.timeout_seconds = timeout_seconds;
   return run_program(FWX_PROGRAM, arguments, options);
 }
 

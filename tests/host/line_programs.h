@@ -41,7 +41,8 @@ class ModemProgram {
 std::string listening_port(const std::string &line);
 
 // fwx with FWX_LINE=line.
-ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments);
+ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments,
+                  int timeout_seconds = 120);
 
 // fwx-modem's report line for a loader it took whole.
 std::string loader_received();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/host/line_programs.h"
+#include "tests/support/latency_relay.h"
 #include "tests/support/loopback.h"
 #include "tests/support/run_program.h"
 
@@ -91,6 +92,7 @@ class Ser2net {
   Ser2net &operator=(const Ser2net &) = delete;
 
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  int port() const { return port_; }
 
  private:
   int port_;
@@ -106,17 +108,21 @@ class RemoteLineSer2net : public testing::Test {
   }
 
   // Starts both; the line's address is ser2net's.
-  std::string serve(const std::string &accepter, int device_rate, const std::string &scenario) {
+  std::string serve(const std::string &accepter, int device_rate, const std::string &scenario,
+                    std::chrono::microseconds one_way = {}) {
     const std::string link = fwx_test::scratch_directory() + "/modem";
     modem_ = std::make_unique<ModemProgram>(
         std::vector<std::string>{"--pty", link, "--scenario", scenario});
     EXPECT_NE(modem_->first_line().find(link), std::string::npos) << modem_->first_line();
     ser2net_ = std::make_unique<Ser2net>(program_, accepter, link, device_rate);
-    return ser2net_->address();
+    if (one_way == std::chrono::microseconds{}) return ser2net_->address();
+    relay_ = std::make_unique<fwx_test::LatencyRelay>(ser2net_->port(), one_way);
+    return "127.0.0.1:" + std::to_string(relay_->port());
   }
 
   // fwx-modem's report and exit code once ser2net let go of the pty.
   std::pair<std::string, int> modem_report() {
+    relay_.reset();
     ser2net_.reset();
     return modem_->finish();
   }
@@ -124,6 +130,7 @@ class RemoteLineSer2net : public testing::Test {
   std::string program_;
   std::unique_ptr<ModemProgram> modem_;
   std::unique_ptr<Ser2net> ser2net_;
+  std::unique_ptr<fwx_test::LatencyRelay> relay_;
 };
 
 // The device opens at 9600 bit/s: the attention at 115200, the probe at
@@ -133,6 +140,36 @@ TEST_F(RemoteLineSer2net, WholeDownloadThroughTheTelnetRfc2217Accepter) {
   const auto run = fwx_on("rfc2217:" + address, fwx_test::kQuietFast);
   EXPECT_EQ(run.errors, "");
   fwx_test::expect_verified_download(run, modem_report());
+}
+
+// 20 ms each way: while an image streams the far UART obeys the modem's XOFF
+// itself, which a stop travelling back to fwx would reach far too late.
+class RemoteLineAtDistance : public RemoteLineSer2net, public testing::WithParamInterface<int> {};
+
+TEST_P(RemoteLineAtDistance, WholeDownloadWith20MillisecondsEachWay) {
+  const int rate = GetParam();
+  const std::string address =
+      serve("telnet(rfc2217),tcp", 9600, "", std::chrono::milliseconds(20));
+  const auto run = fwx_on("rfc2217:" + address, {"/q", "/b=" + std::to_string(rate)}, 600);
+  EXPECT_EQ(run.errors, "");
+  fwx_test::expect_verified_download(run, modem_report());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RemoteLineAtDistance, testing::Values(115200, 57600, 9600),
+                         [](const testing::TestParamInfo<int> &rate) {
+                           return std::to_string(rate.param);
+                         });
+
+// A stream the modem holds for good: the far UART stops, the way back to
+// fwx fills, the emulated UART stalls, and the hold limit ends the run.
+TEST_F(RemoteLineSer2net, AStreamHeldAtTheFarUartEndsWithNotResponding) {
+  const std::string address = serve("telnet(rfc2217),tcp", 9600, "code.xoff=100000@1000",
+                                    std::chrono::milliseconds(20));
+  const auto run = fwx_on("rfc2217:" + address, fwx_test::kQuietFast);
+  EXPECT_EQ(run.output,
+            "  Looking for modem...\n  Waiting for modem to reset...\n  Looking for modem...\n"
+            "  ERROR(13) Modem not responding\n");
+  EXPECT_EQ(run.exit_code, 13) << run.errors;
 }
 
 // The URL spelling, and a loader verdict the modem sends after the handshake.

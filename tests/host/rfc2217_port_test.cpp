@@ -3,6 +3,7 @@
 #include "line/host/rfc2217_port.h"
 
 #include <fcntl.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,8 +19,8 @@ namespace {
 using Bytes = std::string;
 
 constexpr char IAC = char(255), SB = char(250), SE = char(240);
-constexpr char WILL = char(251), DO = char(253), DONT = char(254);
-constexpr char BINARY = 0, SGA = 3, COM_PORT = 44;
+constexpr char WILL = char(251), WONT = char(252), DO = char(253), DONT = char(254);
+constexpr char BINARY = 0, SGA = 3, TIMING_MARK = 6, COM_PORT = 44;
 
 Bytes command(std::initializer_list<char> body) {
   Bytes bytes{IAC, SB, COM_PORT};
@@ -52,9 +53,14 @@ class ComPortServer : public testing::Test {
     ASSERT_EQ(write(server_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   }
   Bytes server_reads() {
+    Bytes all;
     char buffer[512];
-    const ssize_t count = read(server_, buffer, sizeof buffer);
-    return count > 0 ? Bytes(buffer, size_t(count)) : "";
+    for (ssize_t count; (count = read(server_, buffer, sizeof buffer)) > 0;)
+      all.append(buffer, size_t(count));
+    return all;
+  }
+  void port_receives(const Bytes &bytes) {
+    port_->received(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
   }
   void open_agreed() {
     server_says(kServerGreeting);
@@ -158,6 +164,74 @@ TEST_F(ComPortServer, ARateNotAcknowledgedIsTold) {
   answer(char(0xE1), 0);  // 57600 for the 9600: refused
   answer(char(0xE1), 0);
   EXPECT_EQ(port_->unacknowledged_rate(milliseconds(60'000)), 9600u);
+}
+
+TEST_F(ComPortServer, XonXoffAtTheFarUartIsACommandOnlyWhenItChanges) {
+  open_agreed();
+  port_->set_xon_xoff(true);
+  port_->set_xon_xoff(true);
+  EXPECT_EQ(server_reads(), command({5, 2}));
+  port_->set_xon_xoff(false);
+  EXPECT_EQ(server_reads(), command({5, 1}));
+}
+
+// While the far UART obeys XON/XOFF, fwx keeps no more than 4 KiB ahead of
+// what the server has read: it asks for a timing mark every 512 bytes, one
+// at a time, and a refusal (WONT) answers it as well as an agreement. Until
+// the first answer nothing is held back: a server may never answer.
+TEST_F(ComPortServer, AtTheFarUartsXonXoffWritesStayAWindowAheadOfTheServer) {
+  open_agreed();
+  port_->set_xon_xoff(true);
+  server_reads();
+  // Bytes written one by one until the port takes no more (or `most`), and
+  // what the server got of them.
+  const auto write_all = [this](char c, int most, Bytes &got) {
+    int taken = 0;
+    while (taken < most && port_->write_character(uint8_t(c)) == 1) {
+      ++taken;
+      got += server_reads();
+    }
+    return taken;
+  };
+  const Bytes mark = {IAC, DO, TIMING_MARK};
+  Bytes got;
+  EXPECT_EQ(write_all('x', 1000, got), 1000);
+  EXPECT_EQ(got, Bytes(512, 'x') + mark + Bytes(488, 'x')) << "one mark at a time";
+
+  port_receives({IAC, WONT, TIMING_MARK});  // read up to byte 512
+  got.clear();
+  EXPECT_EQ(write_all('y', 10000, got), 512 + 4096 - 1000);
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_EQ(got, Bytes(24, 'y') + mark + Bytes(512 + 4096 - 1000 - 24, 'y'));
+
+  // Read up to byte 1024; the option itself fwx declines.
+  port_receives({IAC, WILL, TIMING_MARK});
+  got.clear();
+  EXPECT_EQ(write_all('z', 10000, got), 512);
+  EXPECT_EQ(got, Bytes({IAC, DONT, TIMING_MARK}) + "z" + mark + Bytes(511, 'z'));
+
+  // Without XON/XOFF at the far end, nothing is counted.
+  port_->set_xon_xoff(false);
+  got.clear();
+  EXPECT_EQ(write_all('n', 10000, got), 10000);
+}
+
+// libtelnet answers a request it refuses every time it comes, and every
+// flip of a peer that keeps changing its mind: only a changed answer goes
+// out, and no more than 64 in all (ser2net's ECHO offer was the first).
+TEST_F(ComPortServer, NegotiationIsAnsweredOnlyWhenTheAnswerChangesAndBoundedInAll) {
+  open_agreed();
+  port_receives({IAC, DO, char(99), IAC, DO, char(99), IAC, DO, char(99)});
+  EXPECT_EQ(server_reads(), Bytes({IAC, WONT, char(99)}));
+  Bytes flips;
+  for (int i = 0; i < 100; ++i) flips += Bytes{IAC, WONT, BINARY, IAC, WILL, BINARY};
+  port_receives(flips);
+  Bytes answers;
+  for (int i = 0; i < 62; ++i) answers += Bytes{IAC, i % 2 ? DO : DONT, BINARY};
+  EXPECT_EQ(server_reads(), answers);
+  // fwx's own commands are no answers and still go out.
+  port_->set_rate(19200);
+  EXPECT_EQ(server_reads(), command({1, 0, 0, 0x4B, 0}));
 }
 
 // The server switches its UART when the command arrives: the bytes at the

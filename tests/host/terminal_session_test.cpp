@@ -46,8 +46,8 @@ class TmuxSession {
   }
 
   // Polls the screen until `text` shows, for at most ten seconds.
-  bool shows(const std::string &text) const {
-    for (int i = 0; i < 200; ++i) {
+  bool shows(const std::string &text, int seconds = 10) const {
+    for (int i = 0; i < seconds * 20; ++i) {
       if (screen().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -197,7 +197,8 @@ TEST(TerminalSession, CtrlCDuringTheModemCodeKeepsTheProgressBarWhole) {
   ASSERT_TRUE(session.shows("Transmitting Modem Code...")) << session.screen();
   ASSERT_TRUE(session.shows("\u2588\u2588\u2588")) << session.screen();  // three blocks: held now
   session.keys("C-c");
-  ASSERT_TRUE(session.shows("EXIT=29")) << session.screen();
+  // The hold, then the flash's own pace to the error: longer than a screen.
+  ASSERT_TRUE(session.shows("EXIT=29", 40)) << session.screen();
   const std::string screen = session.screen();
   const size_t notice = screen.find("cannot be interrupted");
   ASSERT_NE(notice, std::string::npos) << screen;

@@ -76,6 +76,30 @@ TEST_F(UartTest, TransmitterHoldsOneByteWhileShiftingAnother) {
   EXPECT_EQ(in(LSR) & (LSR_THRE | LSR_TEMT), LSR_THRE | LSR_TEMT);
 }
 
+// A line whose way out is full holds the stop bit back: THR stays full, so
+// the program sees its stream held, and the byte goes when the line is ready.
+TEST_F(UartTest, ALineThatCannotTakeAByteStallsTheTransmitter) {
+  struct FullLine : pc::ScriptedPeer {
+    line::Picos ready_for_byte(line::Picos now) override { return std::max(now, ready_at); }
+    line::Picos ready_at = 0;
+  };
+  FullLine line;
+  machine().attach_line(&line);
+  const line::Picos start = machine().now(), byte = line::byte_time(9600);
+  line.ready_at = start + 5 * byte;
+  out(THR, 'a');
+  out(THR, 'b');
+  run_bytes(4, 9600);
+  EXPECT_TRUE(line.received().empty());
+  EXPECT_EQ(in(LSR) & (LSR_THRE | LSR_TEMT), 0) << "'b' still waits in THR";
+
+  run_bytes(2.5, 9600);
+  ASSERT_EQ(line.received_values(), (std::vector<uint8_t>{'a', 'b'}));
+  EXPECT_EQ(line.received()[0].at, start + 5 * byte);
+  EXPECT_EQ(line.received()[1].at, start + 6 * byte);
+  machine().attach_line(&peer_);
+}
+
 TEST_F(UartTest, DivisorLatchSetsTheRateAndHidesRbrThrAndIer) {
   out(IER, 0x01);
   out(LCR, 0x83);
