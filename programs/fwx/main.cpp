@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "images/firmware_package.h"
-#include "line/host/descriptor_line.h"
 #include "line/host/line_trace.h"
+#include "line/host/open_line.h"
 #include "line/host/real_line.h"
 #include "line/host/serial_device.h"
 #include "line/host/traced_peer.h"

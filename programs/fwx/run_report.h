@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "line/host/descriptor_line.h"
+#include "line/host/real_line.h"
 #include "modem/modem.h"
-#include "programs/fwx/failure_reason.h"
 #include "platform/pc/machine.h"
+#include "programs/fwx/failure_reason.h"
 #include "programs/fwx/json_line.h"
 #include "programs/fwx/report_file.h"
 
