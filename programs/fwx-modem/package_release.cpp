@@ -1,6 +1,6 @@
 #include "programs/fwx-modem/package_release.h"
 
-#include "firmware_package/firmware_package.h"
+#include "tools/firmware_package/firmware_package.h"
 
 std::shared_ptr<const modem::FirmwareRelease> read_package_release(const std::string &folder, std::string &error) {
   try {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "firmware_package/firmware_package.h"
 #include "images/images.h"
 #include "tests/host/line_programs.h"
+#include "tools/firmware_package/firmware_package.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 
-#include "firmware_package/firmware_package.h"
 #include "tests/images/carried_images.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
+#include "tools/firmware_package/firmware_package.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "firmware_package/firmware_package.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
+#include "tools/firmware_package/firmware_package.h"
 
 namespace {
 
