@@ -1,6 +1,6 @@
 // The carried record streams, decoded from the data the program links; and
-// the stand-in package, which has the exact shape it is made for whichever
-// package this build took.
+// the stand-in package as fwx_image_gen makes it, whichever package this
+// build took: a stand-in build carries exactly that.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,21 +45,10 @@ uint16_t word_at(const Bytes &stream, size_t position) {
   return uint16_t(stream[position] << 8 | stream[position + 1]);
 }
 
-// The counts of a stream's records, for the stand-in, whose are known.
-struct Shape {
-  size_t length, records, full_data, short_data, shortest, longest, segments;
-};
-
-// Every property the modem relies on; with `shape`, the exact counts too.
-void check_layout(const Bytes &stream, const Shape *shape) {
-  if (shape) {
-    ASSERT_EQ(stream.size(), shape->length);
-  }
+// Every property the modem relies on.
+void check_layout(const Bytes &stream) {
   std::vector<Record> records = decode(stream);
   ASSERT_FALSE(records.empty());
-  if (shape) {
-    ASSERT_EQ(records.size(), shape->records);
-  }
 
   std::map<uint8_t, size_t> by_type;
   size_t full = 0, short_data = 0;
@@ -86,8 +75,8 @@ void check_layout(const Bytes &stream, const Shape *shape) {
         if (r.count == 16) {
           ++full;
         } else {
-          EXPECT_GE(r.count, shape ? shape->shortest : 1);
-          EXPECT_LE(r.count, shape ? shape->longest : 15);
+          EXPECT_GE(r.count, 1);
+          EXPECT_LE(r.count, 15);
           ++short_data;
         }
         break;
@@ -110,11 +99,6 @@ void check_layout(const Bytes &stream, const Shape *shape) {
   }
   EXPECT_EQ(records.front().type, 0x02) << "opens with a segment record";
   EXPECT_EQ(records.back().position + records.back().size(), stream.size()) << "nothing after end of file";
-  if (shape) {
-    EXPECT_EQ(full, shape->full_data);
-    EXPECT_EQ(short_data, shape->short_data);
-    EXPECT_EQ(by_type[0x02], shape->segments);
-  }
   EXPECT_EQ(by_type[0x03], 1u);
   EXPECT_EQ(by_type[0x01], 1u);
 
@@ -129,10 +113,10 @@ void check_layout(const Bytes &stream, const Shape *shape) {
 TEST(ImageStreams, HaveTheirRecordLayout) {
   {
     SCOPED_TRACE("loader");
-    check_layout(loader_bytes(), nullptr);
+    check_layout(loader_bytes());
   }
   SCOPED_TRACE("modem code");
-  check_layout(modem_code_bytes(), nullptr);
+  check_layout(modem_code_bytes());
 }
 
 
@@ -155,20 +139,27 @@ class StandInPackage : public testing::Test {
 };
 package::FirmwarePackage *StandInPackage::package_;
 
-TEST_F(StandInPackage, HasTheRecordLayoutItIsMadeFor) {
-  const Shape loader = {6187, 299, 292, 1, 8, 8, 4};
-  const Shape modem_code = {325007, 15493, 15462, 12, 1, 14, 17};
+TEST_F(StandInPackage, HasTheRecordLayout) {
   {
     SCOPED_TRACE("loader");
-    check_layout(package_->loader, &loader);
+    check_layout(package_->loader);
   }
   SCOPED_TRACE("modem code");
-  check_layout(package_->modem_code, &modem_code);
-  EXPECT_EQ(package::stream_crc(package_->modem_code), 0xEED1);
+  check_layout(package_->modem_code);
+}
+
+// The generator checks the stand-in's exact counts, CRC and chunks itself;
+// a build that took the stand-in carries what it makes, byte for byte.
+TEST_F(StandInPackage, IsWhatAStandInBuildCarries) {
+  if (!FWX_BUILT_FOR_STAND_IN) GTEST_SKIP() << "this build took another package";
+  EXPECT_TRUE(package_->loader == loader_bytes());
+  EXPECT_TRUE(package_->modem_code == modem_code_bytes());
+  EXPECT_EQ(package::stream_crc(package_->modem_code), ExpectedImageCrc);
+  for (int i = 0; i < IMAGE_CHUNK_COUNT; ++i)
+    EXPECT_EQ(package_->chunk_lengths[i], ImageChunkTable.length[i]) << "chunk " << i + 1;
 }
 
 TEST_F(StandInPackage, ChunkBoundariesFallInsideRecordsAllButOne) {
-  EXPECT_EQ(package_->chunk_lengths, (std::array<size_t, 6>{59950, 60005, 60005, 60005, 60005, 25037}));
   const Bytes &stream = package_->modem_code;
   std::vector<Record> records = decode(stream);
   std::vector<size_t> starts = {0};

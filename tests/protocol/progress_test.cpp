@@ -77,8 +77,8 @@ class BlockWatch : public ModemScript {
 
 using ModemCode = ProtocolTest;
 
-// The interval leaves a tail of at least 50 bytes after the last block: 6499
-// bytes for a modem code of 325007. The image holds 50 whole intervals, not 51.
+// The interval leaves a tail of at least 50 bytes after the last block: the
+// carried modem code holds 50 whole intervals, not 51.
 TEST_F(ModemCode, BlocksComeEveryIntervalAndStopAtFifty) {
   const uint32_t interval = (modem_code_length() - 50) / 50;
   ASSERT_LE(50 * interval, modem_code_length());
@@ -153,7 +153,7 @@ TEST_F(ModemCode, QuietRunDrawsNothing) {
 // gets more than its 50 cells, and 50 blocks wherever some interval gives
 // them (found here by trying every one).
 TEST(ProgressInterval, FiftyBlocksWhereverAnIntervalGivesThemAndNeverMore) {
-  for (uint32_t total : {6u, 49u, 60u, 100u, 101u, 2550u, 2601u, 5000u, 5099u, 5100u, 200080u, 393210u}) {
+  for (uint32_t total : {6u, 49u, 60u, 100u, 101u, 2550u, 2601u, 5000u, 5099u, 5100u, 250000u, 393210u}) {
     const uint32_t interval = progress_interval(total);
     ASSERT_GE(interval, 1u) << total;
     bool fifty_possible = false;
@@ -164,5 +164,4 @@ TEST(ProgressInterval, FiftyBlocksWhereverAnIntervalGivesThemAndNeverMore) {
       EXPECT_LT(total / interval, 50u) << total;
     }
   }
-  EXPECT_EQ(progress_interval(325007), 6499);  // blocks before bytes 6499, 12998, ... 324950
 }
