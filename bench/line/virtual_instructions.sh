@@ -10,7 +10,7 @@ rate=${2:-57600}
 command -v valgrind > /dev/null || { echo "valgrind is not installed: instruction count skipped"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-images=$build/images/generated
+images=$build/firmware-data
 bytes=$(($(wc -c < "$images/loader.img") + $(wc -c < "$images/modemcode.img")))
 (cd "$work" && FWX_CLOCK=virtual valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
   "$build/fwx" /q "/b=$rate" > fwx.out 2> valgrind.out) || { cat "$work/fwx.out"; exit 1; }

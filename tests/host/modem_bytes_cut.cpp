@@ -1,7 +1,6 @@
 #include "tests/host/modem_bytes_cut.h"
 
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,19 +13,13 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-// Each byte goes on at once: the cut must fall between two of them.
-void without_delay(int fd) {
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
 }  // namespace
 
 ModemBytesCut::ModemBytesCut(int modem_port, size_t cut_after) : cut_after_(cut_after) {
   int port = 0;
   listener_ = loopback_listener(port);
   modem_ = loopback_connect(modem_port);
-  if (modem_ >= 0) without_delay(modem_);
+  if (modem_ >= 0) send_without_delay(modem_);
   line_ = "tcp:127.0.0.1:" + std::to_string(port);
   relay_ = std::thread([this] { carry(); });
 }
@@ -41,7 +34,7 @@ void ModemBytesCut::carry() {
   const int fwx = poll(&waiting, 1, kWaitMs) == 1 ? accept(listener_, nullptr, nullptr) : -1;
   close(listener_);
   if (fwx < 0 || modem_ < 0) return;
-  without_delay(fwx);
+  send_without_delay(fwx);
   bool cut = false;
   for (;;) {
     if (!cut && passed_ == cut_after_) {

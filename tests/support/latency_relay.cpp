@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,8 +91,7 @@ void LatencyRelay::carry(int target_port) {
   for (int fd : {near_end, far_end}) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     // A path delays bytes by its latency alone, never for the ends' ACKs.
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    send_without_delay(fd);
   }
   Direction ways[2];
   ways[0].from = ways[1].to = near_end;

@@ -13,6 +13,10 @@ int free_loopback_port();
 // A socket connected to 127.0.0.1:port; -1 on failure.
 int loopback_connect(int port);
 
+// Each write goes out at once, never held for the peer's ACK (Nagle): a
+// relay then passes bytes as they come and a cut falls between two of them.
+void send_without_delay(int fd);
+
 }  // namespace fwx_test
 
 #endif

@@ -1,10 +1,11 @@
 #include "tests/support/relay.h"
 
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "tests/support/loopback.h"
 
 namespace fwx_test {
 
@@ -12,13 +13,6 @@ namespace {
 
 // How often a waiting relay looks whether it is to stop.
 constexpr int kStopLookMs = 50;
-
-// Nagle's delay would bunch the bytes up, and a peer's XOFF would come too
-// late; on a pty this does nothing.
-void without_delay(int fd) {
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
 
 }  // namespace
 
@@ -53,7 +47,8 @@ bool Relay::accept_on(End &end) {
 void Relay::carry() {
   for (End &end : ends_) {
     if (!accept_on(end)) return;
-    without_delay(end.fd);
+    // Bunched bytes would bring a peer's XOFF too late; on a pty this does nothing.
+    send_without_delay(end.fd);
   }
   size_t from_end0 = 0;
   while (!stop_ && from_end0 < cut_after_) {
