@@ -128,8 +128,9 @@ int16_t finish_transmission(ImageKind image, uint16_t streamed, const char *crc_
 }  // namespace
 
 // From 5100 bytes up, a tail of at least 50 bytes after the last block keeps
-// the count of whole intervals at 50. Below, the shortest interval that still gives no more than 50 blocks: 50
-// where any interval can, fewer for an image too small for that.
+// the count of whole intervals at 50. Below, the shortest interval that
+// still gives no more than 50 blocks: 50 where any interval can, fewer for
+// an image too small for that.
 uint16_t progress_interval(uint32_t total) {
   if (total >= uint32_t(ProgressCells) * 102) return uint16_t((total - ProgressCells) / ProgressCells);
   return uint16_t(total / (ProgressCells + 1) + 1);

@@ -26,11 +26,7 @@ const uint16_t StartupDelayTicks = 12;
 const int UnknownOutcomeExitCode = 31;
 
 void run_download(void) {
-  keyboard_lock();
-  serial_open();
-  IdleTicks = StartupDelayTicks;
-  wait_until_zero(IdleTicks);
-
+  open_modem_port();
   enter_phase(PHASE_LOADER);
   if (find_modem(LoaderCommand, 1) == 1 && transmit_loader() == 1 && wait_modem_reset() == 1) {
     enter_phase(PHASE_MODEM_CODE);
@@ -46,9 +42,7 @@ void run_download(void) {
     enter_phase(PHASE_DONE);
   }
 
-  serial_close();
-  settle_bytes_sent();
-  keyboard_unlock();
+  close_modem_port();
 }
 
 int exit_code_of(StatusCode status) {
@@ -83,6 +77,19 @@ StatusCode confirm_settings(void) {
   con_put(key);
   out_line("");
   return key == 'Y' ? SETTINGS_ACCEPTED : ABORTED_BY_USER;
+}
+
+void open_modem_port(void) {
+  keyboard_lock();
+  serial_open();
+  IdleTicks = StartupDelayTicks;
+  wait_until_zero(IdleTicks);
+}
+
+void close_modem_port(void) {
+  serial_close();
+  settle_bytes_sent();
+  keyboard_unlock();
 }
 
 int on_ctrl_break(void) {

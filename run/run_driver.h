@@ -15,6 +15,10 @@
 void show_banner(void);
 // SETTINGS_ACCEPTED after Y, ABORTED_BY_USER after N.
 StatusCode confirm_settings(void);
+// The keyboard locked, the port opened and the line given its start-up
+// delay: what comes before the first handshake. close_modem_port undoes it.
+void open_modem_port(void);
+void close_modem_port(void);
 // The break handler: drops the waiting keys and returns 1, which resumes the run.
 int on_ctrl_break(void);
 

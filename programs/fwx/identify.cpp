@@ -16,7 +16,6 @@ namespace host {
 
 namespace {
 
-const uint16_t StartupDelayTicks = 12;
 // The refusal byte reaches the modem before the port is closed.
 const uint16_t RefusalDrainTicks = 4;
 
@@ -55,14 +54,10 @@ void run_identify(int argc, const char *const *argv) {
   }
 
   out_line("  Looking for modem...");
-  keyboard_lock();
-  serial_open();
-  IdleTicks = StartupDelayTicks;
-  wait_until_zero(IdleTicks);
+  open_modem_port();
   const StatusCode verdict = identify_modem();
   let_refusal_out();
-  serial_close();
-  keyboard_unlock();
+  close_modem_port();
 
   const uint8_t *identification = DownloadRecord.identification;
   if (DownloadRecord.identification_count == IDENTIFICATION_SIZE) {
