@@ -134,14 +134,17 @@ int main(int argc, char **argv) {
   }
   machine.attach_line(line);
   run_report.watch(machine, real_line.get(), simulated_modem ? &*simulated_modem : nullptr);
-  // A line whose kernel sends at the line rate is fed a byte at a time; one
-  // that takes bursts gets what a wakeup catches up on (a batch window and
-  // the wakeup's own lateness) in one write.
-  if (real_line && !real_line->takes_bursts()) machine.set_real_clock_batch(0);
-  if (real_line && real_line->takes_bursts()) real_line->gather_writes(2 * pc::kRealClockBatch);
   if (trace)
     machine.on_lateness([&](line::Picos lag, line::Picos at) { trace->late(lag, at); });
   if (real_line) {
+    // A line whose kernel sends at the line rate is fed a byte at a time; one
+    // that takes bursts gets what a wakeup catches up on (a batch window and
+    // the wakeup's own lateness) in one write.
+    if (real_line->takes_bursts()) {
+      real_line->gather_writes(2 * pc::kRealClockBatch);
+    } else {
+      machine.set_real_clock_batch(0);
+    }
     real_line->on_lost([&](const std::string &reason, line::Picos at) {
       report_lost_line(machine, settings.line, trace.get(), reason, at);
       run_report.line_lost(reason);
