@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -47,13 +48,20 @@ std::optional<std::pair<Value, uint64_t>> value_at(std::string_view text, uint64
 // it scales would no longer fit its integer).
 constexpr double kSlowestPace = 1000;
 
-// A positive decimal such as 1, 2.5 or 0.25, at most kSlowestPace.
+// A positive decimal such as 1, 2.5 or 0.25, at most kSlowestPace. Checked
+// here and converted by strtod: the web page's C++ library has no
+// from_chars for double.
 std::optional<double> factor(std::string_view text) {
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-      value <= 0 || value > kSlowestPace)
-    return std::nullopt;
+  const size_t point = text.find('.');
+  const auto digits = [](std::string_view part) {
+    return part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const bool decimal = text.find_first_of("0123456789") != std::string_view::npos &&
+                       digits(text.substr(0, point)) &&
+                       (point == std::string_view::npos || digits(text.substr(point + 1)));
+  if (!decimal) return std::nullopt;
+  const double value = std::strtod(std::string(text).c_str(), nullptr);
+  if (!std::isfinite(value) || value <= 0 || value > kSlowestPace) return std::nullopt;
   return value;
 }
 

@@ -68,8 +68,6 @@ std::string permission_reason(const std::string &path) {
 
 }  // namespace
 
-const char kDeviceInUse[] = "in use by another program";
-
 std::string group_hint(gid_t device_group, const char *group_name,
                        const std::vector<gid_t> &user_groups) {
   if (!group_name || std::find(user_groups.begin(), user_groups.end(), device_group) != user_groups.end())

@@ -133,7 +133,11 @@ int main(int argc, char **argv) {
     line = &traced_line.emplace(*line, *trace);
   }
   machine.attach_line(line);
-  run_report.watch(machine, real_line.get(), simulated_modem ? &*simulated_modem : nullptr);
+  run_report.watch(machine, simulated_modem ? &*simulated_modem : nullptr,
+                   [&](std::chrono::milliseconds patience) -> uint32_t {
+                     const host::Rfc2217Port *com_port = real_line ? real_line->com_port() : nullptr;
+                     return com_port ? com_port->unacknowledged_rate(patience) : 0;
+                   });
   if (trace)
     machine.on_lateness([&](line::Picos lag, line::Picos at) { trace->late(lag, at); });
   if (real_line) {

@@ -86,10 +86,10 @@ RunReport::RunReport(std::unique_ptr<ReportFile> file, std::string line)
       started_(std::chrono::system_clock::now()),
       started_clock_(std::chrono::steady_clock::now()) {}
 
-void RunReport::watch(const pc::Machine &machine, const RealLine *real_line,
-                      const modem::Modem *simulated_modem) {
+void RunReport::watch(const pc::Machine &machine, const modem::Modem *simulated_modem,
+                      UnacknowledgedRate unacknowledged_rate) {
   machine_ = &machine;
-  real_line_ = real_line;
+  unacknowledged_rate_ = std::move(unacknowledged_rate);
   simulated_modem_ = simulated_modem;
   boot_interrupts_ = interrupt_state(machine);
 }
@@ -135,9 +135,8 @@ void RunReport::finish(int exit_code) {
   if (!lost_reason_.empty() && exit_code != 0) {
     reason = FailureReason{"line_lost", "the line was lost: " + lost_reason_};
   } else {
-    const Rfc2217Port *com_port = real_line_ ? real_line_->com_port() : nullptr;
     reason = failure_reason(run_status, DownloadRecord,
-                            com_port ? com_port->unacknowledged_rate(kRateAnswerPatience) : 0);
+                            unacknowledged_rate_ ? unacknowledged_rate_(kRateAnswerPatience) : 0);
     if (reason) std::fprintf(stderr, "fwx: %s\n", reason->text.c_str());
   }
   if (!file_) return;
