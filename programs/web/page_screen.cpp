@@ -8,8 +8,8 @@ namespace web {
 
 namespace {
 
-EM_JS(void, page_show_screen, (const char *html, const char *transcript), {
-  Module.fwxPage.showScreen(UTF8ToString(html), UTF8ToString(transcript));
+EM_JS(void, page_show_screen, (const char *html, const uint8_t *transcript, size_t length), {
+  Module.fwxPage.showScreen(UTF8ToString(html), HEAPU8.slice(transcript, transcript + length));
 });
 
 void append_escaped(std::string &html, uint8_t c) {
@@ -26,13 +26,10 @@ void append_escaped(std::string &html, uint8_t c) {
 
 void PageScreen::tty_output(uint8_t c) {
   changed_ = true;
-  // The text as a program's standard output has it: DOS's CR before LF goes.
-  if (c == '\r') return;
-  if (c == '\n' || c >= ' ') {
-    transcript_ += c == '\n' ? std::string("\n") : std::string(host::cp437_glyph(c));
-  } else if (c == '\b' && !transcript_.empty()) {
-    transcript_.pop_back();
-  }
+  // The bytes as fwx's standard output has them: without the CR that DOS
+  // puts before a line feed.
+  if (c == '\n' && !transcript_.empty() && transcript_.back() == '\r') transcript_.pop_back();
+  transcript_ += char(c);
 }
 
 std::string PageScreen::html() const {
@@ -57,7 +54,7 @@ std::string PageScreen::html() const {
 void PageScreen::show() {
   if (!changed_) return;
   changed_ = false;
-  page_show_screen(html().c_str(), transcript_.c_str());
+  page_show_screen(html().c_str(), reinterpret_cast<const uint8_t *>(transcript_.data()), transcript_.size());
 }
 
 }  // namespace web

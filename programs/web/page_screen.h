@@ -1,7 +1,8 @@
 // The emulated PC's text screen as the page shows it: the 80 x 25 model as
 // text (code page 437 as the Unicode glyphs), each run of one attribute in a
 // span whose classes name its colours, so it can be selected and copied as
-// text; and everything written as teletype output, as one transcript.
+// text; and the bytes written as teletype output, as fwx's standard output
+// would have them.
 #ifndef FWX_PROGRAMS_WEB_PAGE_SCREEN_H
 #define FWX_PROGRAMS_WEB_PAGE_SCREEN_H
 
