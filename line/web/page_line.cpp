@@ -8,9 +8,11 @@ namespace web {
 
 namespace {
 
-// The port layer may hold this many bytes not yet on the wire before the
-// UART waits for it: a few byte times, well inside the modem's room after
-// its XOFF, so that an XOFF still stops the flow almost at once.
+// The port layer may still hold this many bytes after the browser had its
+// turn before the UART waits for it: a few byte times, well inside the
+// modem's room after its XOFF, so that an XOFF still stops the flow almost
+// at once. (What was just handed over is on time: the machine hands bytes
+// at their stop bit's time on the wall clock.)
 constexpr uint32_t kMostAhead = 16;
 
 // The port layer, Module.fwxLine (programs/web/port_layer.js).
@@ -74,7 +76,6 @@ void PageLine::write_due() {
   if (lost_) return;
   if (!outgoing_.empty()) port_write(outgoing_.data(), outgoing_.size());
   outgoing_.clear();
-  backlog_ = port_backlog();
 }
 
 void PageLine::pump(line::Picos now) {

@@ -46,7 +46,7 @@ class PageLine final : public line::Peer {
   line::Picos last_arrival_ = 0;
   uint32_t rate_ = 0;
   int dtr_ = -1, rts_ = -1;
-  uint32_t backlog_ = 0;  // bytes the port layer still holds, as of the last wait
+  uint32_t backlog_ = 0;  // bytes the port layer still held after the last wait
   LostHandler on_lost_;
   bool lost_ = false;
 };

@@ -46,10 +46,6 @@ const page = {
     $('screen').innerHTML = html;
     this.transcript = transcript;
   },
-  showProgress(sent, total) {
-    $('progress').max = total;
-    $('progress').value = Math.min(sent, total);
-  },
 
   // ---- the user's (or a test's) side
   settings() {

@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "images/firmware_package.h"
-#include "images/image_data.h"
-#include "protocol/download_record.h"
 #include "line/host/line_trace.h"
 #include "line/host/traced_peer.h"
 #include "line/web/page_line.h"
@@ -52,15 +50,6 @@ EM_JS(size_t, page_take_keys, (char *keys, size_t room), {
   for (let i = 0; i < typed.length; ++i) HEAPU8[keys + i] = typed.charCodeAt(i);
   return typed.length;
 });
-
-// How much of the modem code has gone to the UART, for the page's bar.
-EM_JS(void, page_show_progress, (double sent, double total), { Module.fwxPage.showProgress(sent, total); });
-
-void show_progress() {
-  uint32_t total = 0;
-  for (uint16_t length : ImageChunkTable.length) total += length;
-  page_show_progress(DownloadRecord.bytes_sent[IMAGE_MODEM_CODE], total);
-}
 
 std::vector<std::string> words(const std::string &text) {
   std::istringstream in(text);
@@ -133,7 +122,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int fwx_page_run(const char *arguments, const ch
   machine.set_idle_hook([&](line::Picos max_wait) {
     if (page_line) page_line->write_due();
     screen.show();
-    show_progress();
     page_wait(max_wait == line::kNever ? -1.0 : double(max_wait) / 1e9);
     take_keys(machine);
     if (page_line) page_line->pump(machine.input_time());
@@ -155,7 +143,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int fwx_page_run(const char *arguments, const ch
   if (trace) trace->close(machine.now());
   run_report.finish(exit_code);
   screen.show();
-  show_progress();
   machine.set_idle_hook({});
   machine.set_console_observer(nullptr);
   machine.attach_line(nullptr);
