@@ -21,6 +21,7 @@
 #include "modem/modem.h"
 #include "modem/scenario.h"
 #include "modem/uart_sampling.h"
+#include "platform/host/terminal_text.h"
 #include "programs/fwx-modem/background.h"
 #include "programs/fwx-modem/package_release.h"
 
@@ -51,12 +52,12 @@ const char kUsage[] =
 const int kHelpExitCode = 3;
 
 [[noreturn]] void usage_error(const std::string &message) {
-  std::fprintf(stderr, "fwx-modem: %s\n%s", message.c_str(), kUsage);
+  std::fprintf(stderr, "fwx-modem: %s\n%s", host::terminal_text(message).c_str(), kUsage);
   std::exit(2);
 }
 
 [[noreturn]] void cannot_serve(const std::string &message) {
-  std::fprintf(stderr, "fwx-modem: %s\n", message.c_str());
+  std::fprintf(stderr, "fwx-modem: %s\n", host::terminal_text(message).c_str());
   std::exit(2);
 }
 
@@ -341,7 +342,7 @@ int main(int argc, char **argv) {
     if (pty->master() < 0) refuse(error);
     fd = pty->master();
     kind = host::WireKind::PtyMaster;
-    std::printf("fwx-modem: %s -> %s\n", options.pty.c_str(), pty->slave_path().c_str());
+    std::printf("fwx-modem: %s -> %s\n", host::terminal_text(options.pty).c_str(), pty->slave_path().c_str());
     opened = options.pty + " -> " + pty->slave_path();
     background::announce_ready(ready);
   } else if (!options.listen.empty()) {
@@ -367,7 +368,7 @@ int main(int argc, char **argv) {
   } else {
     fd = host::serial_device_open(options.device, error);
     if (fd < 0) refuse("cannot open " + options.device + ": " + error);
-    std::printf("fwx-modem: serving %s\n", options.device.c_str());
+    std::printf("fwx-modem: serving %s\n", host::terminal_text(options.device).c_str());
     opened = options.device;
     background::announce_ready(ready);
   }
