@@ -19,7 +19,6 @@ namespace fwx_test {
 namespace {
 
 const uint8_t kFullBlock = 0xDB;
-const uint8_t kEmptyCell = 0xB0;
 
 uint32_t modem_code_length() {
   uint32_t total = 0;
