@@ -109,7 +109,7 @@ bool receive_status_byte(uint8_t which, uint8_t *byte) {
 // then the refusal byte whatever the modem said, with NOT_RESPONDING when no
 // answer came.
 template <bool dry_run>
-StatusCode handshake_steps(int16_t cmd, int16_t sel) {
+StatusCode handshake_steps(uint8_t cmd, GuardSelector sel) {
   // Positions no byte reaches read as a failed handshake, as a modem that
   // fell silent (or a line lost) before its reserved byte is: no platform or
   // country it never sent can be called wrong, and the reserved byte is not 0.
@@ -147,8 +147,8 @@ StatusCode handshake_steps(int16_t cmd, int16_t sel) {
     if constexpr (dry_run) {
       serial_put(RefusalByte);
     } else {
-      const uint8_t *guard = sel == 2 ? ModemCodeGuard : LoaderGuard;
-      serial_put(uint8_t(cmd));
+      const uint8_t *guard = sel == SELECT_MODEM_CODE_GUARD ? ModemCodeGuard : LoaderGuard;
+      serial_put(cmd);
       serial_put(guard[0]);
       serial_put(guard[1]);
     }
@@ -173,26 +173,26 @@ StatusCode handshake_steps(int16_t cmd, int16_t sel) {
 
 }  // namespace
 
-int16_t find_modem(int16_t cmd, int16_t sel) {
+bool find_modem(uint8_t cmd, GuardSelector sel) {
   out_line("  Looking for modem...");
   run_status = handshake(cmd, sel);
-  if (run_status != HANDSHAKE_COMPLETE) return 0;
+  if (run_status != HANDSHAKE_COMPLETE) return false;
 
   uint8_t byte;
-  if (!receive_status_byte(1, &byte)) return 0;
+  if (!receive_status_byte(1, &byte)) return false;
   // The first byte is only shown; the second decides, and one that reads as
   // the program's own status (20 a finished download among them) must not
   // end the run with that status's text.
   run_status = status_from_byte(byte);
   if (RunFlags.verbose) report_status(run_status);
-  if (!receive_status_byte(2, &byte)) return 0;
+  if (!receive_status_byte(2, &byte)) return false;
   run_status = modem_reply(byte, ERASE_COMPLETE);
-  return run_status == ERASE_COMPLETE ? 1 : 0;
+  return run_status == ERASE_COMPLETE;
 }
 
-StatusCode handshake(int16_t cmd, int16_t sel) { return handshake_steps<false>(cmd, sel); }
+StatusCode handshake(uint8_t cmd, GuardSelector sel) { return handshake_steps<false>(cmd, sel); }
 
 // Only the Linux program has the dry run; on DOS the steps keep one caller.
 #ifndef FWX_DOS
-StatusCode identify_modem(void) { return handshake_steps<true>(0, 0); }
+StatusCode identify_modem(void) { return handshake_steps<true>(0, SELECT_LOADER_GUARD); }
 #endif

@@ -80,14 +80,14 @@ uint32_t StreamQueued;
 // 0 once all of it is queued, otherwise what ended the stream.
 [[gnu::noinline]] uint16_t send_chunk(ImageRef chunk, uint16_t length) {
   if (length == 0) return 0;  // the do-while below would take it as 65536
-  const ImageBytes bytes = image_bytes(chunk);
+  const ImageBase base = image_base(chunk);
   uint16_t i = 0;
   do {
     if (--ProgressBar.until_block == 0) {
       con_direct(FullBlock);
       ProgressBar.until_block = ProgressBar.block_every;
     }
-    if (tx_enqueue(image_at(bytes, i))) {
+    if (tx_enqueue(image_read_byte(base, i))) {
       uint16_t ended;
       if (!drain_wait(&ended, false)) {
         StreamQueued += i + 1u;
@@ -106,11 +106,11 @@ uint32_t StreamQueued;
 }
 
 // Takes the stream's result and, after a complete image, the modem's verdict.
-int16_t finish_transmission(ImageKind image, uint16_t streamed, const char *crc_line) {
+bool finish_transmission(ImageKind image, uint16_t streamed, const char *crc_line) {
   DownloadRecord.bytes_sent[image] = StreamQueued;
   DownloadRecord.stream_unfinished = streamed != 0;
   run_status = StatusCode(streamed);
-  if (streamed != 0) return 0;
+  if (streamed != 0) return false;
 
   run_status = DOWNLOAD_OK;
   if (RunFlags.verbose) out_line(crc_line);
@@ -122,7 +122,7 @@ int16_t finish_transmission(ImageKind image, uint16_t streamed, const char *crc_
     run_status = NOT_RESPONDING;
     note_failure(CAUSE_NO_VERDICT, 0);
   }
-  return run_status == DOWNLOAD_OK ? 1 : 0;
+  return run_status == DOWNLOAD_OK;
 }
 
 }  // namespace
@@ -160,7 +160,7 @@ uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8
   return drain_wait(&ended, true) ? 0 : ended;
 }
 
-int16_t transmit_loader(void) {
+bool transmit_loader(void) {
   if (RunFlags.verbose) {
     out_line("  Transmitting Loader...");
     con_show_cursor(false);
@@ -170,14 +170,13 @@ int16_t transmit_loader(void) {
   return finish_transmission(IMAGE_LOADER, streamed, "  Modem Calculating CRC...");
 }
 
-int16_t wait_modem_reset(void) {
+void wait_modem_reset(void) {
   TimeoutTicks = ModemResetTicks;
   out_line("  Waiting for modem to reset...");
   wait_until_zero(TimeoutTicks);
-  return 1;
 }
 
-int16_t transmit_modem_code(void) {
+bool transmit_modem_code(void) {
   if (RunFlags.verbose) {
     out_line("  Transmitting Modem Code...");
     con_show_cursor(false);

@@ -28,8 +28,8 @@ struct HandshakeRow {
   StatusCode result;
   Bytes sent_after_attention;
   uint64_t ticks;  // the whole run of the handshake, or kShort
-  int16_t cmd = LoaderCommand;
-  int16_t sel = 1;
+  uint8_t cmd = LoaderCommand;
+  GuardSelector sel = SELECT_LOADER_GUARD;
 };
 
 const HandshakeRow kHandshakeRows[] = {
@@ -59,9 +59,7 @@ const HandshakeRow kHandshakeRows[] = {
     {"bytes during the settle period", {.during_settle = {0x41, 0x00, 0x52}}, HANDSHAKE_COMPLETE, kAccepted,
      kShort},
     {"modem-code phase", {}, HANDSHAKE_COMPLETE, {IdentQuery, 4, ModemCodeGuard[0], ModemCodeGuard[1]},
-     kShort, ModemCodeCommand, 2},
-    {"any other selector takes the loader guard", {}, HANDSHAKE_COMPLETE,
-     {IdentQuery, 4, LoaderGuard[0], LoaderGuard[1]}, kShort, ModemCodeCommand, 3},
+     kShort, ModemCodeCommand, SELECT_MODEM_CODE_GUARD},
 };
 
 using Handshake = ProtocolTest;
@@ -72,7 +70,7 @@ TEST_P(HandshakeReply, GivesItsResultBytesAndDuration) {
   const HandshakeRow &row = GetParam();
   Identity modem = row.modem;
   modem.status = {};
-  script_handshake(modem_, modem, uint8_t(row.cmd));
+  script_handshake(modem_, modem, row.cmd);
   const uint64_t start = ticks();
 
   EXPECT_EQ(handshake(row.cmd, row.sel), row.result);
@@ -94,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HandshakeReply, testing::ValuesIn(kHandshakeRows)
 
 TEST_F(Handshake, ProbeRunsAt19200And9600ThenTheConfiguredRate) {
   script_handshake(modem_, {});
-  ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
+  ASSERT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_COMPLETE);
   run_bytes(10);
 
   const auto &got = modem_.received();
@@ -108,7 +106,7 @@ TEST_F(Handshake, ProbeRunsAt19200And9600ThenTheConfiguredRate) {
 
 TEST_F(Handshake, FailedProbeStillPutsTheConfiguredRateBack) {
   script_handshake(modem_, {.echo = {0x52}});
-  ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_FAILED);
+  ASSERT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_FAILED);
   EXPECT_EQ(PortSettings.divisor, 2);
   EXPECT_EQ(modem_.line_bit_rate(), kConfiguredRate);
 }
@@ -119,15 +117,15 @@ TEST_F(Handshake, LeftOverAnswerInTheRingCountsAsTheAnswer) {
   // The modem answers only the probe: the answer it sent earlier must do.
   modem_.after({IdentQuery}, {{{IdentQuery}, 9600, kTickTime * 5 / 2}, {{0xE2, 13, 0, 7}, kConfiguredRate, kMillisecond}});
 
-  EXPECT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
+  EXPECT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_COMPLETE);
 }
 
 TEST_F(Handshake, FlagsOfTheFirstHandshakeCarryTheSecond) {
   script_handshake(modem_, {.status = {}});
   script_handshake(modem_, {.ident = {0x33, 77, 0, 7}, .status = {}}, ModemCodeCommand);
 
-  ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
-  EXPECT_EQ(handshake(ModemCodeCommand, 2), HANDSHAKE_COMPLETE);
+  ASSERT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_COMPLETE);
+  EXPECT_EQ(handshake(ModemCodeCommand, SELECT_MODEM_CODE_GUARD), HANDSHAKE_COMPLETE);
   EXPECT_EQ(RunFlags.platform_ok, 1);
   EXPECT_EQ(RunFlags.country_ok, 1);
 }
@@ -136,16 +134,16 @@ TEST_F(Handshake, ReservedByteIsCheckedAgainInTheSecondHandshake) {
   script_handshake(modem_, {.status = {}});
   script_handshake(modem_, {.ident = {0xE2, 13, 5, 7}, .status = {}}, ModemCodeCommand);
 
-  ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
-  EXPECT_EQ(handshake(ModemCodeCommand, 2), HANDSHAKE_FAILED);
+  ASSERT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_COMPLETE);
+  EXPECT_EQ(handshake(ModemCodeCommand, SELECT_MODEM_CODE_GUARD), HANDSHAKE_FAILED);
 }
 
 TEST_F(Handshake, OneFlagSetFirstStillNeedsTheOtherCheck) {
   script_handshake(modem_, {.ident = {0x01, 13, 0, 7}, .status = {}});  // platform passes, country fails
   script_handshake(modem_, {.ident = {0x01, 99, 0, 7}, .status = {}});
 
-  ASSERT_EQ(handshake(LoaderCommand, 1), COUNTRY_MISMATCH);
-  EXPECT_EQ(handshake(LoaderCommand, 1), COUNTRY_MISMATCH);
+  ASSERT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), COUNTRY_MISMATCH);
+  EXPECT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), COUNTRY_MISMATCH);
   EXPECT_EQ(RunFlags.platform_ok, 1);
   EXPECT_EQ(RunFlags.country_ok, 0);
 }
@@ -154,7 +152,7 @@ struct FindRow {
   const char *name;
   Identity modem;
   int16_t verbose;
-  int16_t result;
+  bool result;
   StatusCode status;
   std::optional<StatusCode> shown;  // the status reported after the banner line
   uint64_t min_ticks = 0;
@@ -195,7 +193,7 @@ TEST_P(FindModem, StatusBytesDecideThePhase) {
   const uint64_t start = ticks();
   testing::internal::CaptureStdout();
 
-  const int16_t result = find_modem(LoaderCommand, 1);
+  const bool result = find_modem(LoaderCommand, SELECT_LOADER_GUARD);
 
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(result, row.result);

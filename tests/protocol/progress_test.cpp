@@ -88,7 +88,7 @@ TEST_F(ModemCode, BlocksComeEveryIntervalAndStopAtFifty) {
   machine().attach_line(&watch);
   testing::internal::CaptureStdout();
 
-  EXPECT_EQ(transmit_modem_code(), 1);
+  EXPECT_TRUE(transmit_modem_code());
 
   // Redirected output keeps the log free of shades and backspaces.
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Transmitting Modem Code...\n\n  Modem Calculating CRC...\n");
@@ -108,12 +108,12 @@ TEST_F(ModemCode, BlocksComeEveryIntervalAndStopAtFifty) {
 
 TEST_F(ModemCode, BarOnTheConsoleIsFilledCellByCell) {
   modem_.after_count(modem_code_length(), {{{20}, kConfiguredRate}});
-  int16_t result;
+  bool result;
   {
     StdoutOnTerminal terminal;
     result = transmit_modem_code();
   }
-  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(result);
   const int bar_row = machine().cursor_row() - 2;  // the CRC line, then its line break
   ASSERT_GE(bar_row, 0);
   EXPECT_EQ(console_text(machine(), bar_row, 0, 53), "  " + std::string(50, char(kFullBlock)) + " ");
@@ -123,12 +123,12 @@ TEST_F(ModemCode, BarOnTheConsoleIsFilledCellByCell) {
 
 TEST_F(ModemCode, LoaderDrawsNoBlocks) {
   modem_.after_count(LoaderImageLength, {{{20}, kConfiguredRate}});
-  int16_t result;
+  bool result;
   {
     StdoutOnTerminal terminal;
     result = transmit_loader();
   }
-  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(result);
   EXPECT_EQ(blocks_on_console(machine()), 0);
 }
 
@@ -137,7 +137,7 @@ TEST_F(ModemCode, QuietRunDrawsNothing) {
   modem_.after_count(modem_code_length(), {{{25}, kConfiguredRate}});
   testing::internal::CaptureStdout();
 
-  EXPECT_EQ(transmit_modem_code(), 0);
+  EXPECT_FALSE(transmit_modem_code());
 
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(run_status, BAD_CRC);

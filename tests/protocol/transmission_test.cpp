@@ -155,7 +155,7 @@ struct VerdictRow {
   const char *name;
   std::vector<Send> after_image;  // once the whole loader has arrived
   std::vector<Send> during;       // once `during_at` loader bytes have arrived
-  int16_t result;
+  bool result;
   StatusCode status;
   bool crc_line;
   uint64_t min_ticks = 0;
@@ -200,14 +200,14 @@ TEST_P(LoaderVerdict, DecidesThePhase) {
   testing::internal::CaptureStdout();
   const uint64_t start = ticks();
 
-  const int16_t result = transmit_loader();
+  const bool result = transmit_loader();
 
   const uint64_t took = ticks() - start;
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(result, row.result);
   EXPECT_EQ(run_status, row.status);
   EXPECT_EQ(printed, std::string("  Transmitting Loader...\n") + (row.crc_line ? "  Modem Calculating CRC...\n" : ""));
-  if (row.result == 1) {
+  if (row.result) {
     EXPECT_EQ(received_from(0), Bytes(LoaderImage, LoaderImage + N));
   }
   EXPECT_EQ(RunFlags.honour_xon_xoff, 1);
@@ -254,7 +254,7 @@ TEST_P(VerdictAtTheEndOfTheWait, CountsOnlyBeforeTheTickThatEndsIt) {
   VerdictAtTheDeadline modem(machine(), row.early);
   machine().attach_line(&modem);
 
-  EXPECT_EQ(transmit_loader(), row.status == DOWNLOAD_OK ? 1 : 0);
+  EXPECT_EQ(transmit_loader(), row.status == DOWNLOAD_OK);
   EXPECT_EQ(run_status, row.status);
   machine().attach_line(nullptr);  // before the modem goes
 }
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, VerdictAtTheEndOfTheWait, testing::ValuesIn(kDead
 TEST_F(Transmission, LoaderGoesOutWholeAndInOrder) {
   modem_.after_count(LoaderImageLength, {{{20}, R}});
   testing::internal::CaptureStdout();
-  ASSERT_EQ(transmit_loader(), 1);
+  ASSERT_TRUE(transmit_loader());
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(received_from(0), Bytes(LoaderImage, LoaderImage + LoaderImageLength));
 }
@@ -273,7 +273,7 @@ TEST_F(Transmission, QuietLoaderPrintsNothingAndLeavesTheCursor) {
   RunFlags.verbose = 0;
   modem_.after_count(LoaderImageLength, {{{20}, R}});
   testing::internal::CaptureStdout();
-  EXPECT_EQ(transmit_loader(), 1);
+  EXPECT_TRUE(transmit_loader());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(machine().cursor_visible());
 }
@@ -284,7 +284,7 @@ TEST_F(Transmission, ModemResetWaitIs22To23TicksInQuietRunsToo) {
   const line::Picos start = machine().now();
   testing::internal::CaptureStdout();
 
-  EXPECT_EQ(wait_modem_reset(), 1);
+  wait_modem_reset();
 
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Waiting for modem to reset...\n");
   const line::Picos took = machine().now() - start;

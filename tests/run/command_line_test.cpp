@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "run/command_line.h"
 #include "run/settings.h"
-#include "tests/support/core_state.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::ostream &operator<<(std::ostream &os, const Settings &s) {
 
 class CommandLine : public testing::Test {
  protected:
-  void SetUp() override { fwx_test::reset_core_state(); }
+  void SetUp() override { reset_core(); }
   // Parses the arguments in order, stopping like the run does; returns the last result.
   int parse(const std::vector<std::string> &arguments) {
     testing::internal::CaptureStdout();
@@ -124,7 +124,7 @@ const Case kCases[] = {
 
 TEST_F(CommandLine, EachArgumentGivesItsResultAndSettings) {
   for (const Case &c : kCases) {
-    fwx_test::reset_core_state();  // each row from the program-start state
+    reset_core();  // each row from the program-start state
     std::string joined;
     for (const std::string &a : c.arguments) joined += a + " ";
     EXPECT_EQ(parse(c.arguments), c.result) << joined;
@@ -134,12 +134,12 @@ TEST_F(CommandLine, EachArgumentGivesItsResultAndSettings) {
 
 TEST_F(CommandLine, QuietAndSkipFlagsIgnoreWhatFollowsTheLetter) {
   for (const char *q : {"/q", "/Q", "/quiet"}) {
-    fwx_test::reset_core_state();
+    reset_core();
     EXPECT_EQ(parse({q}), CONTINUE) << q;
     EXPECT_EQ(RunFlags.verbose, 0) << q;
   }
   for (const char *p : {"/p", "/P", "/please"}) {
-    fwx_test::reset_core_state();
+    reset_core();
     EXPECT_EQ(parse({p}), CONTINUE) << p;
     EXPECT_EQ(RunFlags.skip_confirm, 1) << p;
   }

@@ -11,14 +11,12 @@
 #include "run/settings.h"
 #include "tests/support/case_name.h"
 #include "tests/support/console_text.h"
-#include "tests/support/core_state.h"
 
 namespace {
 
 class Screens : public testing::Test {
  protected:
   void SetUp() override {
-    fwx_test::reset_core_state();
     machine_ = &pc::Machine::boot(pc::ClockMode::Virtual);
   }
   void type(const std::string &keys) {
