@@ -23,6 +23,17 @@ bool transmit_loader(void);
 void wait_modem_reset(void);
 bool transmit_modem_code(void);
 
+// The stream being sent, in memory rather than in registers: the loop that
+// sends a chunk needs every register it can get.
+struct ImageStreamRecord {
+  uint32_t until_block;  // bytes to the next block of the progress bar
+  uint16_t block_every;
+  // Image bytes queued so far; a chunk adds its part as it ends, or as it
+  // ends the stream early.
+  uint32_t queued;
+};
+extern ImageStreamRecord ImageStream;
+
 // Back to the values of program start, for a process that runs the core more than once.
 void reset_transmission_state(void);
 

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "protocol/download_record.h"
 #include "protocol/handshake.h"
 #include "tests/protocol/protocol_fixture.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/case_name.h"
 
 namespace fwx_test {
@@ -13,9 +15,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 std::string message_of(StatusCode code) {
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
   report_status(code);
-  return testing::internal::GetCapturedStdout();
+  return captured_stdout.text();
 }
 
 const uint64_t kShort = 0;  // well inside the budget
@@ -111,6 +113,63 @@ TEST_F(Handshake, FailedProbeStillPutsTheConfiguredRateBack) {
   EXPECT_EQ(modem_.line_bit_rate(), kConfiguredRate);
 }
 
+// Echoes the probe at the query's own rate so that the echo lands in the
+// tick that ends the settle period: it is in the ring when the echo wait
+// first polls, with the handshake's time already up. A modem that answers
+// does so two ticks before the budget ends, so that it runs out in that same
+// tick; one that does not leaves the budget spent before the probe.
+class EchoAfterTheBudget : public pc::ScriptedPeer {
+ public:
+  explicit EchoAfterTheBudget(bool answers) : answers_(answers) {}
+  void receive(uint8_t byte, uint32_t rate, line::Picos at) override {
+    pc::ScriptedPeer::receive(byte, rate, at);
+    // The budget was armed as the first attention byte was queued.
+    if (received().size() == 1 && answers_) {
+      send({AnswerSet[0]}, kConfiguredRate, line::tick_time(tick_after(at) + 177) + kMillisecond);
+    }
+    if (byte == IdentQuery) send({IdentQuery}, rate, line::tick_time(tick_after(at) + 1) - line::byte_time(rate));
+  }
+
+ private:
+  static uint64_t tick_after(line::Picos at) {
+    uint64_t k = 1;
+    while (line::tick_time(k) <= at) ++k;
+    return k;
+  }
+  bool answers_;
+};
+
+struct LateEchoRow {
+  const char *name;
+  bool answers;
+  FailureCause cause;
+};
+
+const LateEchoRow kLateEchoRows[] = {
+    {"after no answer", false, CAUSE_SILENT},
+    {"as the budget runs out", true, CAUSE_NO_ECHO},
+};
+
+class LateEcho : public ProtocolTest, public testing::WithParamInterface<LateEchoRow> {};
+
+TEST_P(LateEcho, TakenAfterTheTimeIsUpDoesNotCount) {
+  const LateEchoRow &row = GetParam();
+  EchoAfterTheBudget modem(row.answers);
+  machine().attach_line(&modem);
+
+  EXPECT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_FAILED);
+  run_bytes(10);
+
+  Bytes sent = attention();
+  sent.push_back(IdentQuery);
+  EXPECT_EQ(modem.received_values(), sent) << "no identification wait, no refusal";
+  EXPECT_FALSE(modem.sending()) << "the echo went out";
+  EXPECT_EQ(DownloadRecord.failure_cause, row.cause);
+  machine().attach_line(nullptr);  // before the modem goes
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LateEcho, testing::ValuesIn(kLateEchoRows), RowName());
+
 TEST_F(Handshake, LeftOverAnswerInTheRingCountsAsTheAnswer) {
   modem_.send({0x41, AnswerSet[2]}, kConfiguredRate, machine().now());
   deliver_pending();
@@ -191,11 +250,11 @@ TEST_P(FindModem, StatusBytesDecideThePhase) {
   RunFlags.verbose = row.verbose;
   script_handshake(modem_, row.modem);
   const uint64_t start = ticks();
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
 
   const bool result = find_modem(LoaderCommand, SELECT_LOADER_GUARD);
 
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = captured_stdout.text();
   EXPECT_EQ(result, row.result);
   EXPECT_EQ(run_status, row.status);
   EXPECT_EQ(printed, "  Looking for modem...\n" + shown);

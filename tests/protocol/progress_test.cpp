@@ -13,6 +13,7 @@
 #include "platform/pc/machine.h"
 #include "protocol/transmission.h"
 #include "tests/protocol/protocol_fixture.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/console_text.h"
 
 namespace fwx_test {
@@ -86,12 +87,12 @@ TEST_F(ModemCode, BlocksComeEveryIntervalAndStopAtFifty) {
   BlockWatch watch(machine());
   watch.after_count(modem_code_length(), {{{20}, kConfiguredRate}});
   machine().attach_line(&watch);
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
 
   EXPECT_TRUE(transmit_modem_code());
 
   // Redirected output keeps the log free of shades and backspaces.
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Transmitting Modem Code...\n\n  Modem Calculating CRC...\n");
+  EXPECT_EQ(captured_stdout.text(), "  Transmitting Modem Code...\n\n  Modem Calculating CRC...\n");
   EXPECT_EQ(run_status, DOWNLOAD_OK);
   EXPECT_EQ(blocks_on_console(machine()), 50);
   const std::vector<int> &blocks = watch.blocks_at();
@@ -135,11 +136,11 @@ TEST_F(ModemCode, LoaderDrawsNoBlocks) {
 TEST_F(ModemCode, QuietRunDrawsNothing) {
   RunFlags.verbose = 0;
   modem_.after_count(modem_code_length(), {{{25}, kConfiguredRate}});
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
 
   EXPECT_FALSE(transmit_modem_code());
 
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured_stdout.text(), "");
   EXPECT_EQ(run_status, BAD_CRC);
   EXPECT_EQ(blocks_on_console(machine()), 0);
   EXPECT_TRUE(machine().cursor_visible());

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "run/command_line.h"
 #include "run/settings.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -30,13 +31,13 @@ class CommandLine : public testing::Test {
   void SetUp() override { reset_core(); }
   // Parses the arguments in order, stopping like the run does; returns the last result.
   int parse(const std::vector<std::string> &arguments) {
-    testing::internal::CaptureStdout();
+    fwx_test::CapturedOutput captured_stdout;
     int result = CONTINUE;
     for (const std::string &a : arguments) {
       result = parse_option(a.c_str());
       if (result != CONTINUE) break;
     }
-    printed_ = testing::internal::GetCapturedStdout();
+    printed_ = captured_stdout.text();
     return result;
   }
   std::string printed_;
