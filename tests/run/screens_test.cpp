@@ -133,7 +133,7 @@ TEST_F(Screens, CreditsScreenShowsItsTextsInTheirColoursUntilAKey) {
   };
   const Text texts[] = {
       {1, 20, 0x5B, "Kelvane Modem Software Downloader"},
-      {2, 33, 0x4F, " Version 1.00 "},
+      {2, 33, 0x4F, " Version " FWX_VERSION " "},
       {4, 8, 0x0F, CopyrightNotice},
       {7, 8, 0x0E, "Design, Coding, and the ubiquitous question 'WHY'      : "},
       {9, 8, 0x02, "System level coding and the obligitory answer 'BECAUSE': "},

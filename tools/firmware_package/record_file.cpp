@@ -1,6 +1,6 @@
 #include "record_file.h"
 
-#include "hex_digit.h"
+#include "run/ascii.h"
 #include "package_error.h"
 
 namespace package {
