@@ -105,6 +105,51 @@ bool receive_status_byte(uint8_t which, uint8_t *byte) {
   return false;
 }
 
+// Takes identification bytes into reply until four came or the time ran
+// out, and returns how many came; whatever follows stays in the ring.
+uint8_t read_identification(uint8_t *reply) {
+  uint8_t count = 0;
+  while (count < IDENTIFICATION_SIZE && TimeoutTicks != 0) {
+    uint8_t byte;
+    if (serial_get(&byte)) reply[count++] = byte;
+    wait_pass();
+  }
+  return count;
+}
+
+// Sets the flags that the identification earns; true when this modem may
+// take the firmware.
+bool accepted(const uint8_t *reply) {
+  if (in_table(reply[2], PlatformTable)) RunFlags.platform_ok = 1;
+  if (reply[1] == PreferredCountry || in_table(reply[1], CountryTable)) RunFlags.country_ok = 1;
+  return RunFlags.platform_ok == 1 && RunFlags.country_ok == 1 && reply[3] == 0;
+}
+
+// Notes why a modem was refused and returns the handshake's result for it.
+StatusCode refusal(const uint8_t *reply, uint8_t count) {
+  if (RunFlags.platform_ok == 0) {
+    note_failure(CAUSE_PLATFORM, reply[2]);
+    return PLATFORM_MISMATCH;
+  }
+  if (RunFlags.country_ok == 0) {
+    note_failure(CAUSE_COUNTRY, reply[1]);
+    return COUNTRY_MISMATCH;
+  }
+  if (count < IDENTIFICATION_SIZE) {
+    note_failure(CAUSE_SHORT_IDENTIFICATION, count);
+  } else {
+    note_failure(CAUSE_RESERVED_BYTE, reply[3]);
+  }
+  return HANDSHAKE_FAILED;
+}
+
+void send_command(uint8_t cmd, GuardSelector sel) {
+  const uint8_t *guard = sel == SELECT_MODEM_CODE_GUARD ? ModemCodeGuard : LoaderGuard;
+  serial_put(cmd);
+  serial_put(guard[0]);
+  serial_put(guard[1]);
+}
+
 // The handshake, and its dry run: the same steps up to the identification,
 // then the refusal byte whatever the modem said, with NOT_RESPONDING when no
 // answer came.
@@ -129,46 +174,18 @@ StatusCode handshake_steps(uint8_t cmd, GuardSelector sel) {
   }
   use_divisor(configured);
 
-  // Whatever follows the fourth identification byte stays in the ring.
-  int next = 1;
-  while (next < IDENT_REPLY_SIZE && TimeoutTicks != 0) {
-    uint8_t byte;
-    if (serial_get(&byte)) IdentReply[next++] = byte;
-    wait_pass();
+  const uint8_t count = read_identification(&IdentReply[1]);
+  note_identification(&IdentReply[1], count);
+  if (!accepted(IdentReply)) {
+    serial_put(RefusalByte);
+    return refusal(IdentReply, count);
   }
-  note_identification(&IdentReply[1], uint8_t(next - 1));
-
-  if (in_table(IdentReply[2], PlatformTable)) RunFlags.platform_ok = 1;
-  if (IdentReply[1] == PreferredCountry || in_table(IdentReply[1], CountryTable)) {
-    RunFlags.country_ok = 1;
-  }
-
-  if (RunFlags.platform_ok == 1 && RunFlags.country_ok == 1 && IdentReply[3] == 0) {
-    if constexpr (dry_run) {
-      serial_put(RefusalByte);
-    } else {
-      const uint8_t *guard = sel == SELECT_MODEM_CODE_GUARD ? ModemCodeGuard : LoaderGuard;
-      serial_put(cmd);
-      serial_put(guard[0]);
-      serial_put(guard[1]);
-    }
-    return HANDSHAKE_COMPLETE;
-  }
-  serial_put(RefusalByte);
-  if (RunFlags.platform_ok == 0) {
-    note_failure(CAUSE_PLATFORM, IdentReply[2]);
-    return PLATFORM_MISMATCH;
-  }
-  if (RunFlags.country_ok == 0) {
-    note_failure(CAUSE_COUNTRY, IdentReply[1]);
-    return COUNTRY_MISMATCH;
-  }
-  if (next < IDENT_REPLY_SIZE) {
-    note_failure(CAUSE_SHORT_IDENTIFICATION, uint8_t(next - 1));
+  if constexpr (dry_run) {
+    serial_put(RefusalByte);
   } else {
-    note_failure(CAUSE_RESERVED_BYTE, IdentReply[3]);
+    send_command(cmd, sel);
   }
-  return HANDSHAKE_FAILED;
+  return HANDSHAKE_COMPLETE;
 }
 
 }  // namespace
