@@ -67,9 +67,10 @@ FarAddress routine_address(Routine routine);
 extern "C" void serial_isr(void);
 extern "C" void tick_isr(void);
 extern "C" void keyboard_isr(void);
-// The core's state back to what it is when the program starts: every file of
-// the core that owns state resets its own here. The emulated PC's boot calls
-// it, so a host that runs the core more than once boots before each run.
+// Also the core's: its state back to what it is when the program starts,
+// through the reset each of its files keeps beside its own state. The
+// emulated PC's boot calls it, so a host that runs the core more than once
+// boots before each run; FWX.EXE runs it once and never needs it.
 void reset_core(void);
 // Calls a handler as the interrupt would: its iret returns here.
 void far_interrupt_call(FarAddress address);

@@ -158,7 +158,7 @@ class Machine final : private line::LineSink {
  private:
   friend class EmulatedBios;  // runs on this processor: IF, the idle hook, the clock
 
-  static inline Machine *current_ = nullptr;  // owned by boot()
+  static inline Machine *current_ = nullptr;  // owned by power_on()
   static Machine &boot_virtual();
   static Machine &power_on(ClockMode mode, const std::vector<UartPlacement> &uarts);
 
