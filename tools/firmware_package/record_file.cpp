@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "hex_digit.h"
+#include "run/ascii.h"
 #include "package_error.h"
 
 namespace package {
