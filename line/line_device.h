@@ -79,9 +79,9 @@ class LineDevice {
   // What to wait on for input, where the host has descriptors; -1: none (a
   // device that is polled), and once lost.
   virtual int descriptor() const { return -1; }
-  // Lets what was taken leave, within `most` at worst, and closes: only at
+  // Lets what was taken leave (for a second at most) and closes: only at
   // the end of the program, where waiting is allowed.
-  virtual void close(std::chrono::milliseconds most) = 0;
+  virtual void close() = 0;
 };
 
 }  // namespace line

@@ -36,7 +36,7 @@ class PacedWire {
   uint32_t rate() const { return rate_; }
   // A rate change is still waiting for the bytes before it to leave.
   bool rate_change_pending() const { return !changes_.empty(); }
-  // Applied in order with the rate changes still pending.
+  // After the rate changes still pending, else at once.
   void set_modem_lines(bool dtr, bool rts, Picos now);
   // Whether a burst written at once leaves at once: where the device sends
   // at the line rate instead, the machine has to keep to the wall clock to
@@ -85,8 +85,7 @@ class PacedWire {
   // A setting that takes effect after the bytes sent before it.
   struct Change {
     uint64_t after;  // bytes sent before it, counted from the start
-    uint32_t bit_rate;  // 0: the rate stays
-    bool modem_lines;
+    uint32_t bit_rate;  // 0: the modem lines change instead
     bool dtr, rts;
   };
   bool carry_changes(Picos now);
