@@ -40,6 +40,9 @@ void serial_device_set_modem_lines(int fd, bool dtr, bool rts);
 bool serial_device_is_pty(int fd);
 // Bytes written but not yet gone from the kernel's output queue.
 int serial_device_queued(int fd);
+// Whether what was written has left: the kernel's queue, and the UART's
+// transmitter too where the driver tells (a USB adapter's does not).
+bool serial_device_sent_all(int fd);
 
 }  // namespace host
 

@@ -18,9 +18,9 @@ int SerialDeviceLine::queued() const { return serial_device_queued(fd()); }
 // A pty's queue is always empty: no need to ask.
 int SerialDeviceLine::most_queued() const { return paces_itself_ ? kMostQueued : -1; }
 
-// Once the kernel's queue is empty, the switch waits only for the last
-// character in the adapter.
-bool SerialDeviceLine::drained() { return lost() || serial_device_queued(fd()) == 0; }
+// What the driver cannot tell of (an adapter's own buffer) the switch
+// itself still waits for: a few characters at most.
+bool SerialDeviceLine::drained() { return lost() || serial_device_sent_all(fd()); }
 
 void SerialDeviceLine::set_rate(uint32_t bit_rate) {
   if (!lost()) serial_device_set_rate(fd(), bit_rate);
