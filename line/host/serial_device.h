@@ -31,7 +31,8 @@ std::string group_hint(gid_t device_group, const char *group_name,
                        const std::vector<gid_t> &user_groups);
 // Puts an open tty into raw 8N1 without flow control.
 bool serial_device_make_raw(int fd);
-// Waits for what is already written to leave at the old rate, then switches.
+// Switches once what is written has left at the old rate: at once after
+// serial_device_sent_all, else the kernel waits for it.
 void serial_device_set_rate(int fd, uint32_t bit_rate);
 // The rate the tty is set to; 0 when it has none (a pty that carries none).
 uint32_t serial_device_rate(int fd);

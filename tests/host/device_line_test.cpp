@@ -1,7 +1,7 @@
 // The line on the emulated UART over a device: a rate change the device
 // cannot make yet is a state the machine's events carry, never a wait that
 // stops the emulated clock.
-#include "line/host/real_line.h"
+#include "line/device_line.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@ void set_divisor(pc::Machine &machine, uint16_t divisor) {
   machine.port_out(kBase + 3, 0x03);
 }
 
-TEST(RealLineRateChange, ThePendingChangeLeavesTheClockAndTheTicksRunning) {
+TEST(DeviceLineRateChange, ThePendingChangeLeavesTheClockAndTheTicksRunning) {
   auto owned = std::make_unique<fwx_test::HeldLineDevice>();
   fwx_test::HeldLineDevice &device = *owned;
-  host::RealLine line(std::move(owned));
+  line::DeviceLine line(std::move(owned));
   pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Virtual, {{kBase, 4}});
   machine.attach_line(&line);
   set_divisor(machine, 12);  // 9600 bit/s
