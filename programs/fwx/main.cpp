@@ -184,7 +184,7 @@ int main(int argc, char **argv) {
   // and the trace is closed after it, with those bytes in it.
   host::on_process_exit([&] {
     host::let_uarts_drain(machine);
-    if (real_line) real_line->finish();
+    if (real_line) real_line->finish(machine.now());
     if (trace) trace->close(machine.now());
   });
 
