@@ -86,10 +86,10 @@ RunReport::RunReport(std::unique_ptr<ReportFile> file, std::string line)
       started_(std::chrono::system_clock::now()),
       started_clock_(std::chrono::steady_clock::now()) {}
 
-void RunReport::watch(const pc::Machine &machine, const modem::Modem *simulated_modem,
-                      UnacknowledgedRate unacknowledged_rate) {
+void RunReport::watch(const pc::Machine &machine, const line::DeviceLine *device_line,
+                      const modem::Modem *simulated_modem) {
   machine_ = &machine;
-  unacknowledged_rate_ = std::move(unacknowledged_rate);
+  device_line_ = device_line;
   simulated_modem_ = simulated_modem;
   boot_interrupts_ = interrupt_state(machine);
 }
@@ -136,7 +136,7 @@ void RunReport::finish(int exit_code) {
     reason = FailureReason{"line_lost", "the line was lost: " + lost_reason_};
   } else {
     reason = failure_reason(run_status, DownloadRecord,
-                            unacknowledged_rate_ ? unacknowledged_rate_(kRateAnswerPatience) : 0);
+                            device_line_ ? device_line_->device().rate_not_taken(kRateAnswerPatience) : 0);
     if (reason) std::fprintf(stderr, "fwx: %s\n", reason->text.c_str());
   }
   if (!file_) return;

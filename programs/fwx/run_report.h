@@ -5,12 +5,11 @@
 #define FWX_PROGRAMS_FWX_RUN_REPORT_H
 
 #include <chrono>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "line/device_line.h"
 #include "modem/modem.h"
 #include "platform/pc/machine.h"
 #include "programs/fwx/failure_reason.h"
@@ -24,14 +23,10 @@ class RunReport {
   // Takes the start time now; `file` may be null (no report asked for).
   RunReport(std::unique_ptr<ReportFile> file, std::string line);
 
-  // A rate the line's far end has not acknowledged after `patience`, 0 when
-  // none (an RFC 2217 server's; no other line acknowledges).
-  using UnacknowledgedRate = std::function<uint32_t(std::chrono::milliseconds patience)>;
-
-  // What hangs on the line, once it does; `machine` gives the interrupt
-  // state at boot now and at the end.
-  void watch(const pc::Machine &machine, const modem::Modem *simulated_modem,
-             UnacknowledgedRate unacknowledged_rate = {});
+  // What hangs on the line, once it does (a line device or the simulated
+  // modem); `machine` gives the interrupt state at boot now and at the end.
+  void watch(const pc::Machine &machine, const line::DeviceLine *device_line,
+             const modem::Modem *simulated_modem);
 
   // The line ended in mid-run; that was told already, and is the reason.
   void line_lost(const std::string &reason) { lost_reason_ = reason; }
@@ -48,7 +43,7 @@ class RunReport {
   std::chrono::system_clock::time_point started_;
   std::chrono::steady_clock::time_point started_clock_;
   const pc::Machine *machine_ = nullptr;
-  UnacknowledgedRate unacknowledged_rate_;
+  const line::DeviceLine *device_line_ = nullptr;
   const modem::Modem *simulated_modem_ = nullptr;
   JsonObject boot_interrupts_;
   std::string lost_reason_;
