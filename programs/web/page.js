@@ -45,6 +45,22 @@ const page = {
   showScreen(html, transcript) {
     $('screen').innerHTML = html;
     this.transcript = transcript;
+    this.showProgress(transcript);
+  },
+  // The bar fwx draws on its last line (its empty cells, then a block for
+  // each part sent), as a bar of the page.
+  showProgress(transcript) {
+    const lineStart = transcript.lastIndexOf(10) + 1;
+    let cells = 0, filled = 0;
+    for (let i = lineStart; i < transcript.length; ++i) {
+      if (transcript[i] === 0xb0) ++cells;
+      else if (transcript[i] === 0xdb) ++filled;
+    }
+    const bar = $('progress');
+    if (cells) {
+      bar.max = cells;
+      bar.value = Math.min(filled, cells);
+    }
   },
 
   // ---- the user's (or a test's) side
@@ -103,6 +119,7 @@ const page = {
     $('message').textContent = '';
     $('reason').textContent = '';
     $('saves').hidden = true;
+    $('progress').value = 0;
     this.reasons = [];
     this.keys = '';
     $('screen').focus();
@@ -122,8 +139,9 @@ const page = {
     this.lastRunSeconds = (performance.now() - started) / 1000;
     if (this.line) await this.line.close();
     const report = this.readReport(exitCode);
-    if (this.line && this.line.rateChanges !== undefined)
-      report.page_port = { rate_changes: this.line.rateChanges, rate_change_ms: this.line.rateChangeMs };
+    // What the port's rate changes cost this run (closing and reopening it).
+    this.portFigures = this.line && this.line.rateChanges !== undefined
+      ? { rateChanges: this.line.rateChanges, rateChangeMs: this.line.rateChangeMs } : null;
     this.line = null;
     this.finish(report);
     return report;
@@ -138,7 +156,10 @@ const page = {
       return line;
     }
     if (!this.chosenPort) throw new Error('no port chosen');
-    return new PortLine(this.chosenPort, onInput);
+    const line = new PortLine(this.chosenPort, onInput);
+    // At the rate the emulated UART starts with; the run sets its own.
+    await line.open(9600);
+    return line;
   },
 
   // The run's report line, or for a run that never reached the core, what

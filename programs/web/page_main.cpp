@@ -26,20 +26,12 @@
 #include "programs/web/page_exit.h"
 #include "programs/web/page_screen.h"
 #include "run/run_driver.h"
-#include "tests/support/core_state.h"
 
 namespace {
 
 // Where a run leaves its report line and its trace, for the page to offer.
 const char kReportPath[] = "/fwx-report.jsonl";
 const char kTracePath[] = "/fwx-trace.txt";
-
-// Until the core offers one reset of its own for a host that runs it again,
-// its state is put back with the tests' resets: the one place that does so.
-pc::Machine &boot_core(pc::ClockMode clock) {
-  fwx_test::reset_core_state();
-  return pc::Machine::boot(clock);
-}
 
 // Waits at most `milliseconds` (negative: until something comes) for a key
 // or line bytes, letting the browser run meanwhile.
@@ -93,7 +85,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int fwx_page_run(const char *arguments, const ch
       clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated : host::TraceTime::EmulatedRealClock,
       error, FirmwarePackageName);
 
-  pc::Machine &machine = boot_core(clock);
+  // The one reset: the emulated PC and the core on it as at boot.
+  pc::Machine &machine = pc::Machine::boot(clock);
   std::optional<modem::Modem> simulated_modem;
   std::optional<web::PageLine> page_line;
   line::Peer *line = simulated ? static_cast<line::Peer *>(&simulated_modem.emplace(parsed.scenario))
@@ -104,9 +97,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int fwx_page_run(const char *arguments, const ch
     line = &traced_line.emplace(*line, *trace);
   }
   machine.attach_line(line);
-  run_report.watch(machine, simulated_modem ? &*simulated_modem : nullptr);
+  run_report.watch(machine, page_line ? &*page_line : nullptr, simulated_modem ? &*simulated_modem : nullptr);
   if (trace) machine.on_lateness([&](line::Picos lag, line::Picos at) { trace->late(lag, at); });
   if (page_line) {
+    // What a wakeup catches up on goes in one write (see port_device.h).
+    page_line->gather_writes(2 * pc::kRealClockBatch);
     // Once the port is gone, nothing real is left to wait for: the core's
     // time-outs run out at once, as for a silent modem.
     page_line->on_lost([&](const std::string &reason, line::Picos at) {
@@ -120,7 +115,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int fwx_page_run(const char *arguments, const ch
   web::PageScreen screen(machine);
   machine.set_console_observer(&screen);
   machine.set_idle_hook([&](line::Picos max_wait) {
-    if (page_line) page_line->write_due();
+    if (page_line) page_line->write_due(machine.now());
     screen.show();
     page_wait(max_wait == line::kNever ? -1.0 : double(max_wait) / 1e9);
     take_keys(machine);
@@ -132,14 +127,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int fwx_page_run(const char *arguments, const ch
   for (const std::string &word : argument_words) argv.push_back(word.c_str());
   int exit_code = 0;
   try {
-    if (identify) host::run_identify(int(argv.size()), argv.data());
-    run_fwx(int(argv.size()), argv.data());
+    exit_code = identify ? host::run_identify(int(argv.size()), argv.data())
+                         : run_fwx(int(argv.size()), argv.data());
   } catch (const web::RunEnded &ended) {
     exit_code = ended.exit_code;
   }
 
   host::let_uarts_drain(machine);
-  if (page_line) page_line->write_due();
+  if (page_line) page_line->finish(machine.now(), [] { page_wait(1); });
   if (trace) trace->close(machine.now());
   run_report.finish(exit_code);
   screen.show();

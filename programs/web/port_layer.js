@@ -1,6 +1,8 @@
-// The page's port layer: the far end of the emulated UART's line
-// (line/web/page_line.cpp calls write, setRate, setSignals, backlog, take and
-// lostReason). Two kinds of line stand behind that one interface:
+// The page's port layer: the far end of the emulated UART's line, which
+// line/web/port_device.cpp sees as a line device (write, take, queued,
+// followsRate, drained, setRate, setSignals, lostReason, close). No call
+// waits: slow work goes on in the browser's turn, and until it is done a
+// write takes nothing. Two kinds stand behind that one interface:
 //  - PortLine, over a Web Serial port (navigator.serial.requestPort()) or
 //    anything with SerialPort's interface: the UART's bit rate is the port's
 //    baudRate, which Web Serial changes only by closing and reopening the
@@ -10,6 +12,8 @@
 //    fwx-modem --listen): the rate is the far end's business, as on tcp:.
 // Both wake the page (onInput) when bytes come or the line goes.
 'use strict';
+
+const errorText = (error) => String(error && error.message ? error.message : error);
 
 // What both kinds share: the bytes received, waiting for the page to take
 // them, and the reason the line went.
@@ -59,26 +63,42 @@ class PortLine extends LineBase {
   constructor(port, onInput) {
     super(onInput);
     this.port = port;
-    this.steps = [];       // writes, rate and signal changes, in the order given
-    this.queuedBytes = 0;  // in writes not yet handed to the port
-    this.inFlight = 0;     // handed to the port, the write not yet done
-    this.working = false;
+    this.followsRate = true;
+    this.steps = [];      // rate and signal changes not yet applied, in order
+    this.working = null;  // the steps being applied
+    this.unsent = 0;      // bytes in writes the port has not finished
+    this.lastWrite = Promise.resolve();
     this.writer = null;
-    this.reading = null;   // the read loop of the port as now open
+    this.reader = null;
+    this.reading = null;  // the read loop of the port as now open
     this.signals = null;
     this.rate = 0;
     this.rateChanges = 0;
-    this.rateChangeMs = 0;  // the time spent closing and reopening, for the report
-    this.disconnected = () => this.markLost('the port was disconnected');
-    if (navigator.serial && navigator.serial.addEventListener)
-      navigator.serial.addEventListener('disconnect', (event) => {
-        if (event.target === this.port) this.disconnected();
-      });
+    this.rateChangeMs = 0;  // closing and reopening, all changes together
+    this.closing = null;
+    if (port.addEventListener) port.addEventListener('disconnect', () => this.markLost('the port was disconnected'));
+  }
+
+  // Opens the port at `rate` before the run starts; rejects with the reason it cannot.
+  async open(rate) {
+    await this.openAt(rate);
   }
 
   write(bytes) {
-    this.queuedBytes += bytes.length;
-    this.then({ bytes });
+    if (this.lost !== null || !this.writer || this.working || this.closing) return 0;
+    this.unsent += bytes.length;
+    this.lastWrite = this.writer.write(bytes).then(
+      () => { this.unsent -= bytes.length; },
+      (error) => this.markLost(errorText(error)));
+    return bytes.length;
+  }
+
+  queued() {
+    return this.unsent;
+  }
+
+  drained() {
+    return this.unsent === 0 && !this.working;
   }
 
   setRate(rate) {
@@ -89,40 +109,24 @@ class PortLine extends LineBase {
     this.then({ signals: { dataTerminalReady: dtr, requestToSend: rts } });
   }
 
-  backlog() {
-    return this.queuedBytes + this.inFlight;
-  }
-
   then(step) {
     if (this.lost !== null) return;
     this.steps.push(step);
-    if (!this.working) this.work();
+    if (!this.working) this.working = this.work();
   }
 
   async work() {
-    this.working = true;
     try {
       while (this.steps.length && this.lost === null) {
         const step = this.steps.shift();
-        if (step.bytes) await this.send(step.bytes);
-        else if (step.rate) await this.reopen(step.rate);
-        else if (step.signals) await this.applySignals(step.signals);
+        if (step.rate) await this.reopen(step.rate);
+        else await this.applySignals(step.signals);
       }
     } catch (error) {
-      this.markLost(String(error && error.message ? error.message : error));
+      this.markLost(errorText(error));
     }
-    this.working = false;
-  }
-
-  // A write is not awaited before the next: the port takes them in order.
-  // What it has not finished counts as in flight.
-  async send(bytes) {
-    if (!this.writer) await this.reopen(this.rate || 9600);
-    this.queuedBytes -= bytes.length;
-    this.inFlight += bytes.length;
-    this.lastWrite = this.writer.write(bytes).then(
-      () => { this.inFlight -= bytes.length; },
-      (error) => this.markLost(String(error && error.message ? error.message : error)));
+    this.working = null;
+    this.onInput();
   }
 
   async applySignals(signals) {
@@ -130,31 +134,39 @@ class PortLine extends LineBase {
     if (this.writer) await this.port.setSignals(signals);
   }
 
-  // The new rate: what was written leaves first, the reader and writer let
-  // go, the port closed and opened again at the rate, and the locks taken
-  // again; steps given meanwhile wait in order, and received bytes already
-  // taken stay.
+  // The new rate: the bytes written leave first (closing the writer drains
+  // them), the reader and the writer let go, the port closed and opened
+  // again at the rate, and both taken again. Bytes received and not yet
+  // taken by the page stay.
   async reopen(rate) {
+    if (rate === this.rate) return;
     const started = performance.now();
-    if (this.writer) {
-      await this.lastWrite;
-      await this.writer.ready;
-      this.writer.releaseLock();
-      this.writer = null;
-      if (this.reading) {
-        await this.reader.cancel();
-        await this.reading;
-      }
-      await this.port.close();
-      ++this.rateChanges;
-    }
+    await this.letGo();
+    await this.openAt(rate);
+    ++this.rateChanges;
+    this.rateChangeMs += performance.now() - started;
+  }
+
+  async openAt(rate) {
     await this.port.open({ baudRate: rate, dataBits: 8, stopBits: 1, parity: 'none', flowControl: 'none' });
     this.rate = rate;
     this.writer = this.port.writable.getWriter();
     this.reader = this.port.readable.getReader();
     this.reading = this.readLoop(this.reader);
     if (this.signals) await this.port.setSignals(this.signals);
-    if (this.rateChanges) this.rateChangeMs += performance.now() - started;
+  }
+
+  async letGo() {
+    if (!this.writer) return;
+    const writer = this.writer;
+    this.writer = null;
+    await this.lastWrite;
+    await writer.close();
+    if (this.reading) {
+      await this.reader.cancel();
+      await this.reading;
+    }
+    await this.port.close();
   }
 
   async readLoop(reader) {
@@ -165,28 +177,25 @@ class PortLine extends LineBase {
         this.deliver(value);
       }
     } catch (error) {
-      this.markLost(String(error && error.message ? error.message : error));
+      this.markLost(errorText(error));
     } finally {
       reader.releaseLock();
       this.reading = null;
     }
   }
 
-  async close() {
-    this.steps = [];
-    if (this.writer) {
-      try {
-        await this.lastWrite;
-        this.writer.releaseLock();
-        if (this.reading) {
-          await this.reader.cancel();
-          await this.reading;
-        }
-        await this.port.close();
-      } catch (error) {
-        // The port is gone already: nothing left to close.
-      }
-      this.writer = null;
+  // At the end of the run; the page awaits `closing`.
+  close() {
+    if (!this.closing) this.closing = this.closeNow();
+    return this.closing;
+  }
+
+  async closeNow() {
+    if (this.working) await this.working;
+    try {
+      await this.letGo();
+    } catch (error) {
+      // The port is gone already: nothing left to close.
     }
   }
 }
@@ -195,6 +204,8 @@ class SocketLine extends LineBase {
   constructor(url, onInput) {
     super(onInput);
     this.url = url;
+    this.followsRate = false;
+    this.closing = null;
   }
 
   // Resolves once the socket is open; rejects with the reason it is not.
@@ -213,17 +224,28 @@ class SocketLine extends LineBase {
   }
 
   write(bytes) {
-    if (this.lost === null) this.socket.send(bytes);
+    if (this.lost !== null) return 0;
+    this.socket.send(bytes);
+    return bytes.length;
+  }
+
+  queued() {
+    return this.socket.bufferedAmount;
+  }
+
+  drained() {
+    return true;
   }
 
   setRate() {}
   setSignals() {}
 
-  backlog() {
-    return this.socket.bufferedAmount;
+  close() {
+    if (!this.closing) this.closing = this.closeNow();
+    return this.closing;
   }
 
-  async close() {
+  async closeNow() {
     if (this.socket.readyState !== WebSocket.OPEN) return;
     // What was sent leaves before the socket closes.
     while (this.socket.bufferedAmount > 0) await new Promise((r) => setTimeout(r, 5));
