@@ -102,14 +102,14 @@ class PortLine extends LineBase {
   }
 
   setRate(rate) {
-    this.then({ rate });
+    this.enqueue({ rate });
   }
 
   setSignals(dtr, rts) {
-    this.then({ signals: { dataTerminalReady: dtr, requestToSend: rts } });
+    this.enqueue({ signals: { dataTerminalReady: dtr, requestToSend: rts } });
   }
 
-  then(step) {
+  enqueue(step) {
     if (this.lost !== null) return;
     this.steps.push(step);
     if (!this.working) this.working = this.work();
@@ -162,6 +162,7 @@ class PortLine extends LineBase {
     this.writer = null;
     await this.lastWrite;
     await writer.close();
+    writer.releaseLock();
     if (this.reading) {
       await this.reader.cancel();
       await this.reading;

@@ -237,9 +237,12 @@ def case_port_driver(args):
                                  "fwxPage.usePort(window.port, 'serial-double'); 1")
         report, _, reasons = session.run()
         calls = session.browser.evaluate("window.port.calls")
+        figures = session.browser.evaluate("fwxPage.portFigures")
+        # The cable pulled after the run: the modem ends and tells what it holds.
+        session.browser.evaluate("window.port.socket.close(); 1")
         check(report["exit_code"] == 0, f"port driver: exit code {report['exit_code']}: {reasons}")
         opens = [c["baudRate"] for c in calls if c["call"] == "open"]
-        print("opens at", opens, "rate changes", report.get("page_port"))
+        print("opens at", opens, "rate changes", figures)
         wanted = iter([19200, 9600, 115200])
         step = next(wanted)
         for rate in opens:
@@ -256,7 +259,7 @@ def case_port_driver(args):
     finally:
         session.close()
     told = modem.finish()
-    check("flash holds exactly the carried modem code" in told, "port driver: fwx-modem did not verify its flash")
+    check("flash holds exactly the carried modem code" in told, f"port driver: fwx-modem did not verify its flash: {told}")
 
 
 def case_lost_port(args):
