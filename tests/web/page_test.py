@@ -42,7 +42,7 @@ def native_run(native, scenario, rate, clock="virtual", extra=()):
     with open(report) as f:
         lines = f.read().splitlines()
     shutil.rmtree(work)
-    return run.returncode, run.stdout, run.stderr.decode().splitlines(), json.loads(lines[-1])
+    return run.returncode, run.stdout, run.stderr.decode().splitlines(), json.loads(lines[-1]) if lines else None
 
 
 def without_progress_bar(transcript):
@@ -90,17 +90,19 @@ class Session:
         self.server.close()
 
 
-def compare_with_native(session, native, scenario, rate, clock, label):
+def compare_with_native(session, native, scenario, rate, clock, label, extra=()):
     report, transcript, reasons = session.run()
-    code, output, errors, native_report = native_run(native, scenario, rate, clock)
+    code, output, errors, native_report = native_run(native, scenario, rate, clock, extra)
     check(report["exit_code"] == code, f"{label}: exit code {report['exit_code']}, fwx gives {code}")
-    check(report["message"] == native_report["message"],
-          f"{label}: message {report['message']!r}, fwx gives {native_report['message']!r}")
     check(reasons == errors, f"{label}: standard error {reasons}, fwx gives {errors}")
     check(without_progress_bar(transcript) == output,
           f"{label}: standard output {transcript!r}\n  fwx gives {output!r}")
-    check(keys_of(report) == keys_of(native_report),
-          f"{label}: report keys {sorted(keys_of(report) ^ keys_of(native_report))} differ")
+    # fwx --identify writes no report line.
+    if native_report is not None:
+        check(report["message"] == native_report["message"],
+              f"{label}: message {report['message']!r}, fwx gives {native_report['message']!r}")
+        check(keys_of(report) == keys_of(native_report),
+              f"{label}: report keys {sorted(keys_of(report) ^ keys_of(native_report))} differ")
     return report, native_report
 
 
@@ -110,14 +112,16 @@ def case_rehearsal_virtual(args):
     mid_code = success["bytes_sent"]["modem_code"] // 2
     session = Session(args.page)
     try:
-        for scenario, code in [("", 0), ("code.verdict=25", 25), ("answer=none", 15),
-                               (f"code.error=27@{mid_code}", 27)]:
-            session.open(f"clock=virtual&rate=115200&ask=0&scenario={scenario}")
-            report, _ = compare_with_native(session, args.native, scenario, 115200, "virtual",
-                                            f"virtual clock, scenario {scenario!r}")
-            check(report["exit_code"] == code, f"scenario {scenario!r}: exit code {report['exit_code']}, not {code}")
-            if code in (0, 27):
-                check(report["modem"]["flash_verified"] == (code == 0), f"scenario {scenario!r}: flash_verified")
+        for scenario, run, code in [("", "download", 0), ("code.verdict=25", "download", 25),
+                                    ("answer=none", "download", 15), (f"code.error=27@{mid_code}", "download", 27),
+                                    ("", "identify", 0)]:
+            session.open(f"clock=virtual&rate=115200&ask=0&run={run}&scenario={scenario}")
+            label = f"virtual clock, {run}, scenario {scenario!r}"
+            report, _ = compare_with_native(session, args.native, scenario, 115200, "virtual", label,
+                                            ("--identify",) if run == "identify" else ())
+            check(report["exit_code"] == code, f"{label}: exit code {report['exit_code']}, not {code}")
+            if run == "download" and code in (0, 27):
+                check(report["modem"]["flash_verified"] == (code == 0), f"{label}: flash_verified")
 
         # The keyboard answers the settings question; a second run without
         # reloading puts the same bytes on the wire.
