@@ -229,21 +229,24 @@ window.fwxPage = page;
 function readAddress() {
   const params = new URLSearchParams(location.search);
   const line = params.get('line') || 'sim';
-  if (line.startsWith('ws://') || line.startsWith('wss://')) {
+  const socket = line.startsWith('ws://') || line.startsWith('wss://');
+  if (socket) {
     $('line').value = 'ws';
     $('url').value = line;
+  } else if (line !== 'sim') {
+    $('status').textContent = 'The address names line ' + line + ', which is neither sim nor a ws:// address.';
   }
   if (params.has('scenario')) $('scenario').value = params.get('scenario');
   if (params.has('clock')) $('clock').value = params.get('clock') === 'virtual' ? 'virtual' : 'real';
-  if (params.has('rate')) $('rate').value = params.get('rate');
+  // A rate the form does not offer is left to the form's.
+  const rate = params.get('rate');
+  if ([...$('rate').options].some((option) => option.value === rate)) $('rate').value = rate;
   if (params.get('ask') === '0') $('ask').checked = false;
   if (params.has('run')) $('run').value = params.get('run') === 'identify' ? 'identify' : 'download';
   page.settingsChanged();
-  if (line.startsWith('ws://') || line.startsWith('wss://')) $('clock').value = 'real';
-  else if (params.has('clock')) $('clock').value = params.get('clock') === 'virtual' ? 'virtual' : 'real';
   // A port the user has not chosen is never started on: auto=1 only for
   // the simulated modem and a WebSocket line.
-  return params.get('auto') === '1';
+  return params.get('auto') === '1' && (line === 'sim' || socket);
 }
 
 async function main() {
@@ -278,7 +281,7 @@ async function main() {
   const name = page.module.UTF8ToString(page.module.ccall('fwx_page_firmware_name', 'number', [], []));
   $('firmware').textContent = name || 'the stand-in (only the simulated modem answers it)';
   $('start').disabled = false;
-  $('status').textContent = 'Ready.';
+  if (!$('status').textContent.startsWith('The address')) $('status').textContent = 'Ready.';
   document.body.dataset.ready = '1';
   if (auto) page.start();
 }

@@ -332,6 +332,34 @@ def case_broken_package(args):
         shutil.rmtree(work)
 
 
+def case_address(args):
+    """auto=1 starts a rehearsal from the address alone; a browser without
+    Web Serial is told so, one with it is not."""
+    session = Session(args.page)
+    try:
+        # Listening from the start, before the page's own script runs.
+        script = session.browser.call(
+            "Page.addScriptToEvaluateOnNewDocument",
+            source="window.fwxDone = new Promise(resolve => document.addEventListener("
+                   "'fwx-report', e => resolve(e.detail), {once: true}));")
+        session.open("clock=virtual&rate=115200&ask=0&scenario=answer=none&auto=1")
+        report, _, _ = session.finished(60)
+        check(report["exit_code"] == 15, f"auto=1: exit code {report['exit_code']}, not 15")
+        has_serial = session.browser.evaluate("'serial' in navigator")
+        told = session.browser.evaluate("!document.getElementById('no-serial').hidden")
+        check(told != has_serial, f"Web Serial {'present' if has_serial else 'absent'}, told so: {told}")
+        session.browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
+
+        session.browser.call("Page.addScriptToEvaluateOnNewDocument",
+                             source="delete Navigator.prototype.serial;")
+        session.open("")
+        check(not session.browser.evaluate("'serial' in navigator"), "navigator.serial still there")
+        check(not session.browser.evaluate("document.getElementById('no-serial').hidden"),
+              "a browser without Web Serial is not told so")
+    finally:
+        session.close()
+
+
 CASES = {name[len("case_"):]: value for name, value in globals().items() if name.startswith("case_")}
 
 
