@@ -282,6 +282,8 @@ async function main() {
   $('firmware').textContent = name || 'the stand-in (only the simulated modem answers it)';
   $('start').disabled = false;
   if (!$('status').textContent.startsWith('The address')) $('status').textContent = 'Ready.';
+  // From the navigation's start, for the benchmark.
+  page.readyMs = performance.now();
   document.body.dataset.ready = '1';
   if (auto) page.start();
 }
