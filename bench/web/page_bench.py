@@ -4,7 +4,8 @@ phase's line efficiency at 115200 over a WebSocket to fwx-modem behind
 websockify, with the modem never holding the flow (goal >= 0.999), the same
 over the page's Web Serial driver on a stand-in port (and what its rate
 changes cost), and the wasm's and the page's size gzipped.
-Usage: page_bench.py BUILD_DIR [RUNS]"""
+Usage: page_bench.py BUILD_DIR [RUNS]
+(cmake --build BUILD_DIR --target web_page first)"""
 
 import gzip
 import os
@@ -83,9 +84,12 @@ def main():
     print(f"whole virtual-clock rehearsal at 115200: median {statistics.median(rehearsals[1:]):.3f} s"
           f" of {runs}, first {rehearsals[0]:.3f} s (goal <= 0.2 s)")
 
-    code, efficiency, verified, _ = download(build, page, "line={url}&rate=115200&ask=0")
-    print(f"WebSocket line at {RATE}: exit code {code}, modem-code efficiency "
-          f"{efficiency:.4f} (goal >= 0.999), flash verified: {verified}")
+    # A shared machine's noise moves it from download to download.
+    results = [download(build, page, "line={url}&rate=115200&ask=0") for _ in range(3)]
+    efficiencies = sorted(result[1] for result in results)
+    print(f"WebSocket line at {RATE}, 3 downloads: exit codes {[result[0] for result in results]}, "
+          f"modem-code efficiency median {statistics.median(efficiencies):.4f}, worst {efficiencies[0]:.4f} "
+          f"(goal >= 0.999), flash verified: {all(result[2] for result in results)}")
     code, efficiency, verified, figures = download(build, page, "", port_double=True)
     print(f"Web Serial driver on a stand-in port at {RATE}: exit code {code}, modem-code efficiency "
           f"{efficiency:.4f}, flash verified: {verified}; {figures['rateChanges']} rate changes, "
