@@ -35,8 +35,8 @@ const char kTracePath[] = "/fwx-trace.txt";
 
 // How far ahead of the wall clock the page may run on a line: the browser
 // wakes it every few milliseconds, late now and then, and the far end
-// keeps sending meanwhile from what it was given. 46 bytes at 115200,
-// inside the room a modem keeps after its XOFF.
+// keeps sending meanwhile from what it was given. A few byte times at the
+// fastest rate (46 at 115200), well inside a modem's room after its XOFF.
 constexpr line::Picos kLead = line::kPicosPerSecond / 250;
 
 // Waits at most `milliseconds` (negative: until something comes) for a key
