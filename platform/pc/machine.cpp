@@ -243,15 +243,15 @@ void Machine::pass(line::Picos limit) {
     // at input_time()). Behind the wall clock, a pass then takes one instant
     // of events, as on the virtual clock: the program runs between them and
     // its transmit queue never runs dry for the lag.
-    line::Picos real = clock_now() + real_clock_lead_;
+    line::Picos real = clock_now();
     if (target > real) {
       caught_up();
       idle(target == line::kNever ? line::kNever : target - real + real_clock_batch_);
-      real = clock_now() + real_clock_lead_;
+      real = clock_now();
       next = upcoming();
       target = std::min(next.at, limit);
     }
-    note_lag(next.at, real - real_clock_lead_);
+    note_lag(next.at, real);
     target = std::min(target, std::max(now_, std::min(real, limit)));
   }
   step_to(target, next);

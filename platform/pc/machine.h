@@ -91,11 +91,6 @@ class Machine final : private line::LineSink {
   // A line that cannot take bursts (a serial device, whose kernel sends at the
   // line rate) needs the real clock kept to the wall clock: batch 0.
   void set_real_clock_batch(line::Picos batch) { real_clock_batch_ = batch; }
-  // A host that wakes only now and then (a web page's timers) keeps the
-  // emulated time up to `lead` ahead of the wall clock, so that what the
-  // UART sends reaches the line that much before it is due and the far end
-  // never runs dry between two wakeups. 0, the default: never ahead.
-  void set_real_clock_lead(line::Picos lead) { real_clock_lead_ = lead; }
 
   // How far the real clock has run late: the most an event ran behind the
   // wall clock beyond the batch window it lets emulated time fall behind.
@@ -200,7 +195,6 @@ class Machine final : private line::LineSink {
   const std::chrono::steady_clock::time_point origin_;
   line::Picos now_ = 0;
   line::Picos real_clock_batch_ = kRealClockBatch;
-  line::Picos real_clock_lead_ = 0;
   line::Picos largest_lag_ = 0;
   line::Picos stretch_lag_ = 0;  // the largest of the late stretch still on, 0: none
   std::function<void(line::Picos, line::Picos)> lateness_handler_;

@@ -33,12 +33,6 @@ namespace {
 const char kReportPath[] = "/fwx-report.jsonl";
 const char kTracePath[] = "/fwx-trace.txt";
 
-// How far ahead of the wall clock the page may run on a line: the browser
-// wakes it every few milliseconds, late now and then, and the far end
-// keeps sending meanwhile from what it was given. A few byte times at the
-// fastest rate (46 at 115200), well inside a modem's room after its XOFF.
-constexpr line::Picos kLead = line::kPicosPerSecond / 250;
-
 // Waits at most `milliseconds` (negative: until something comes) for a key
 // or line bytes, letting the browser run meanwhile.
 EM_ASYNC_JS(void, page_wait, (double milliseconds), { await Module.fwxPage.wait(milliseconds); });
@@ -108,7 +102,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int fwx_page_run(const char *arguments, const ch
   if (page_line) {
     // What a wakeup catches up on goes in one write (see port_device.h).
     page_line->gather_writes(2 * pc::kRealClockBatch);
-    machine.set_real_clock_lead(kLead);
     // Once the port is gone, nothing real is left to wait for: the core's
     // time-outs run out at once, as for a silent modem.
     page_line->on_lost([&](const std::string &reason, line::Picos at) {
