@@ -72,10 +72,6 @@ struct ProgressBarRecord {
 };
 ProgressBarRecord ProgressBar;
 
-// Image bytes queued by the stream so far; send_chunk adds its part only
-// when it ends the stream early.
-uint32_t StreamQueued;
-
 // One chunk byte by byte, with as few values as possible live in the loop:
 // 0 once all of it is queued, otherwise what ended the stream.
 [[gnu::noinline]] uint16_t send_chunk(ImageRef chunk, uint16_t length) {
@@ -89,26 +85,20 @@ uint32_t StreamQueued;
     }
     if (tx_enqueue(image_at(bytes, i))) {
       uint16_t ended;
-      if (!drain_wait(&ended, false)) {
-        StreamQueued += i + 1u;
-        return ended;
-      }
+      if (!drain_wait(&ended, false)) return ended;
     } else {
       tx_kick();
       uint8_t reply;
-      if (rx_dequeue(&reply)) {
-        StreamQueued += i + 1u;
-        return stream_ended_by(reply);
-      }
+      if (rx_dequeue(&reply)) return stream_ended_by(reply);
     }
   } while (++i != length);
   return 0;
 }
 
 // Takes the stream's result and, after a complete image, the modem's verdict.
-int16_t finish_transmission(ImageKind image, uint16_t streamed, const char *crc_line) {
-  DownloadRecord.bytes_sent[image] = StreamQueued;
-  DownloadRecord.stream_unfinished = streamed != 0;
+int16_t finish_transmission(uint16_t streamed, const char *crc_line) {
+  // A stream ended early may still have bytes in the UART.
+  if (streamed == 0) end_streaming();
   run_status = StatusCode(streamed);
   if (streamed != 0) return 0;
 
@@ -148,11 +138,10 @@ uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8
   const uint16_t interval = drawn ? chunks_progress_interval(lengths, count) : 0;
   ProgressBar.block_every = interval != 0 ? interval : 1;
   ProgressBar.until_block = drawn ? ProgressBar.block_every : 0;
-  StreamQueued = 0;
+  DownloadRecord.streaming = 1;
   for (uint8_t c = 0; c < count; ++c) {
     const uint16_t ended = send_chunk(chunks[c], lengths[c]);
     if (ended != 0) return ended;
-    StreamQueued += lengths[c];
   }
   // The modem cannot give its verdict before the last byte has reached it, so
   // whatever comes while the image is still leaving is a stray byte.
@@ -167,7 +156,7 @@ int16_t transmit_loader(void) {
   }
   RunFlags.honour_xon_xoff = 1;
   const uint16_t streamed = send_image_bytes(&LoaderImage, &LoaderImageLength, 1, false);
-  return finish_transmission(IMAGE_LOADER, streamed, "  Modem Calculating CRC...");
+  return finish_transmission(streamed, "  Modem Calculating CRC...");
 }
 
 int16_t wait_modem_reset(void) {
@@ -186,5 +175,5 @@ int16_t transmit_modem_code(void) {
   RunFlags.honour_xon_xoff = 1;
   const uint16_t streamed =
       send_image_bytes(ImageChunkTable.chunk, ImageChunkTable.length, IMAGE_CHUNK_COUNT, true);
-  return finish_transmission(IMAGE_MODEM_CODE, streamed, "\n  Modem Calculating CRC...");
+  return finish_transmission(streamed, "\n  Modem Calculating CRC...");
 }

@@ -27,6 +27,8 @@ class RealLine : public line::Peer {
   int fd() const { return wire_.fd(); }
   bool takes_bursts() const { return wire_.takes_bursts(); }
   const Rfc2217Port *com_port() const { return wire_.com_port(); }
+  // What has left on the line so far (see Wire::bytes_written).
+  uint64_t bytes_written() const { return wire_.bytes_written(); }
 
   // Bytes due together wait up to `window` to go in one write (see
   // Wire::gather_writes); write_due lets them go before the caller sleeps.

@@ -71,6 +71,7 @@ void Wire::write_out_queue(std::chrono::steady_clock::time_point deadline) {
     const ssize_t written = write_front(kernel_paces_ ? 1 : outgoing_.size());
     if (written > 0) {
       outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
+      written_ += uint64_t(written);
     } else if (errno == EAGAIN || errno == EINTR) {
       pollfd writable{fd_, POLLOUT, 0};
       poll(&writable, 1, left_ms());
@@ -180,6 +181,7 @@ void Wire::write_due(line::Picos now) {
       return;
     }
     outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
+    written_ += uint64_t(written);
     // Due times, so a late call catches up; the kernel's queue bounds the burst.
     next_write_ += line::Picos(written) * character;
     if (size_t(written) < due) {

@@ -51,6 +51,8 @@ class Wire {
   // a UART sends at the line rate instead (a serial device, a COM port's far
   // end), the machine has to keep to the wall clock to feed it a byte at a time.
   bool takes_bursts() const { return !kernel_paces_; }
+  // Bytes that left: taken by the kernel (or the COM port) from the queue.
+  uint64_t bytes_written() const { return written_; }
   // The RFC 2217 port behind the line; null for any other line.
   const Rfc2217Port *com_port() const { return com_port_.get(); }
 
@@ -110,6 +112,7 @@ class Wire {
   std::string lost_reason_;
   uint32_t rate_ = 9600;
   std::deque<uint8_t> outgoing_;
+  uint64_t written_ = 0;
   line::Picos next_write_ = 0;  // when the first byte waiting is due
   line::Picos retry_at_ = 0;    // not before, the kernel's queue being full
   line::Picos gather_ = 0;

@@ -27,7 +27,7 @@ volatile sig_atomic_t interrupts_held = 0;
 volatile sig_atomic_t interrupt_told = 0;
 const std::string *interrupt_notice = nullptr;
 
-constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2};
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void run_last_rites() {
@@ -112,6 +112,8 @@ void on_process_exit(std::function<void()> step) {
 }
 
 int process_exit_code() { return exit_code; }
+
+int ending_signal() { return pending_signal; }
 
 bool interrupt_notice_written() { return interrupt_told != 0; }
 

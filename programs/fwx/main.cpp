@@ -19,6 +19,7 @@
 #include "platform/host/process_exit.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_renderer.h"
+#include "platform/host/terminal_text.h"
 #include "platform/pc/machine.h"
 #include "programs/fwx/described_uart.h"
 #include "programs/fwx/host_settings.h"
@@ -26,6 +27,7 @@
 #include "programs/fwx/linux_options.h"
 #include "programs/fwx/own_terminal.h"
 #include "programs/fwx/run_report.h"
+#include "programs/fwx/sent_image_bytes.h"
 #include "programs/fwx/uart_drain.h"
 #include "run/run_driver.h"
 #include "run/settings.h"
@@ -41,8 +43,9 @@ void show_console_on_terminal(pc::Machine &machine,
   host::on_process_exit([&renderer] { renderer->finish(); });
 }
 
-[[noreturn]] void refuse_to_start(const std::string &message) {
-  std::fprintf(stderr, "fwx: %s\n", message.c_str());
+[[noreturn]] void refuse_to_start(host::RunReport &report, const std::string &cause,
+                                  const std::string &message) {
+  report.refused(cause, message);
   host::terminal_restore();
   std::exit(2);
 }
@@ -65,7 +68,8 @@ void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::RealLine *
 // at once and give the exit code of a silent modem.
 void report_lost_line(pc::Machine &machine, const std::string &line, host::LineTrace *trace,
                       const std::string &reason, line::Picos at) {
-  std::fprintf(stderr, "fwx: line %s lost: %s\n", line.c_str(), reason.c_str());
+  std::fprintf(stderr, "fwx: line %s lost: %s\n", host::terminal_text(line).c_str(),
+               host::terminal_text(reason).c_str());
   if (trace) trace->lost(reason, at);
   machine.continue_on_virtual_clock();
 }
@@ -86,18 +90,19 @@ int main(int argc, char **argv) {
   host::HostSettings settings;
   if (const auto uart = host::described_uart(argc - 1, argv + 1))
     host::place_uart(settings.uarts, *uart);
-  std::string error;
-  if (!host::read_host_settings(std::getenv, settings, error)) refuse_to_start(error);
-  if (!settings.simulated_line() && host::is_own_terminal(settings.line))
-    refuse_to_start("line " + settings.line + " is fwx's own terminal");
-
+  std::string setting_error, error;
+  const bool settings_read = host::read_host_settings(std::getenv, settings, setting_error);
+  host::RunReport run_report(settings.line, option == host::LinuxOption::Identify
+                                                ? host::RunMode::Identify
+                                                : host::RunMode::Download);
   // Opened first: a report that cannot be written stops the run before the line is touched.
-  std::unique_ptr<host::ReportFile> report_file;
-  if (!settings.report_path.empty()) {
-    report_file = host::ReportFile::open(settings.report_path, error);
-    if (!report_file) refuse_to_start("cannot open report " + settings.report_path + ": " + error);
-  }
-  host::RunReport run_report(std::move(report_file), settings.line);
+  if (!settings.report_path.empty() && !run_report.open_file(settings.report_path, error) &&
+      settings_read)
+    refuse_to_start(run_report, "report_not_opened",
+                    "cannot open report " + settings.report_path + ": " + error);
+  if (!settings_read) refuse_to_start(run_report, "bad_setting", setting_error);
+  if (!settings.simulated_line() && host::is_own_terminal(settings.line))
+    refuse_to_start(run_report, "own_terminal", "line " + settings.line + " is fwx's own terminal");
 
   // Opened before the line, so nothing goes over it untraced.
   std::unique_ptr<host::LineTrace> trace;
@@ -106,7 +111,7 @@ int main(int argc, char **argv) {
         settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated
                                                  : host::TraceTime::EmulatedRealClock;
     trace = host::LineTrace::create(settings.trace_path, "fwx", settings.line, time, error, FirmwarePackageName);
-    if (!trace) refuse_to_start(error);
+    if (!trace) refuse_to_start(run_report, "trace_not_opened", error);
   }
 
   // Opened before anything runs, so a wrong line costs nothing.
@@ -114,11 +119,11 @@ int main(int argc, char **argv) {
   if (!settings.simulated_line()) {
     real_line = host::open_real_line(settings.line, error);
     if (!real_line) {
-      const std::string reason = error == host::kDeviceInUse
-                                     ? settings.line + " is in use by another program"
-                                     : "cannot open line " + settings.line + ": " + error;
+      const bool in_use = error == host::kDeviceInUse;
+      const std::string reason = in_use ? settings.line + " is in use by another program"
+                                        : "cannot open line " + settings.line + ": " + error;
       if (trace) trace->not_opened(reason);
-      refuse_to_start(reason);
+      refuse_to_start(run_report, in_use ? "line_in_use" : "line_not_opened", reason);
     }
   }
 
@@ -132,8 +137,10 @@ int main(int argc, char **argv) {
     trace->event("open " + settings.line, machine.now());
     line = &traced_line.emplace(*line, *trace);
   }
-  machine.attach_line(line);
-  run_report.watch(machine, real_line.get(), simulated_modem ? &*simulated_modem : nullptr);
+  host::SentImageBytes sent(*line, real_line ? std::function([&] { return real_line->bytes_written(); })
+                                            : nullptr);
+  machine.attach_line(&sent);
+  run_report.watch(machine, real_line.get(), simulated_modem ? &*simulated_modem : nullptr, sent);
   if (trace)
     machine.on_lateness([&](line::Picos lag, line::Picos at) { trace->late(lag, at); });
   if (real_line) {

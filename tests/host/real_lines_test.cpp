@@ -15,12 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "images/image_data.h"
 #include "protocol/modem_constants.h"
 #include "tests/host/line_programs.h"
 #include "tests/support/loopback.h"
 #include "tests/support/pty.h"
 #include "tests/support/relay.h"
 #include "tests/support/run_program.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/json_reader.h"
 #include "tests/support/trace_file.h"
 
 namespace {
@@ -318,6 +321,8 @@ RelayEnd pty_end() {
 
 // A line lost in mid-run is told at once on standard error, and the run ends
 // within moments with the code the core gives a modem that fell silent then.
+// The report counts the image bytes that left before the cut, not the rest
+// of the image the core went on handing to a line that was gone.
 TEST(RealLine, ALostLineIsToldAtOnceAndEndsTheRunAsASilentModem) {
   const std::string tcp_reasons[] = {"connection closed by peer", "Connection reset by peer"};
   const std::string tty_reasons[] = {"hang-up", "Input/output error"};
@@ -340,12 +345,15 @@ TEST(RealLine, ALostLineIsToldAtOnceAndEndsTheRunAsASilentModem) {
     const std::string name = end.line + " cut after " + std::to_string(c.cut_after);
     std::chrono::steady_clock::time_point cut_at;
     fwx_test::ProgramRun run;
+    const std::string report_path = fwx_test::scratch_directory() + "/report";
     {
       const int modem_end = fwx_test::loopback_connect(std::stoi(listening_port(modem.first_line())));
       EXPECT_GE(modem_end, 0);
       // fwx's end is cut once `cut_after` bytes have come from it.
       fwx_test::Relay relay(end.end, {modem_end}, c.cut_after);
-      run = fwx_on(end.line, kQuietFast);
+      fwx_test::ProgramOptions options;
+      options.environment = {{"FWX_LINE", end.line}, {"FWX_REPORT", report_path}};
+      run = fwx_test::run_program(FWX_PROGRAM, kQuietFast, options);
       cut_at = relay.cut_at();
     }
     const auto ended_after = std::chrono::steady_clock::now() - cut_at;
@@ -359,6 +367,19 @@ TEST(RealLine, ALostLineIsToldAtOnceAndEndsTheRunAsASilentModem) {
     EXPECT_TRUE(known_reason) << name << "\n" << run.errors;
     // Before, a silent modem's time-outs took 25 s and more to run out.
     EXPECT_LT(ended_after, std::chrono::seconds(3)) << name;
+
+    const auto reports = fwx_test::read_json_lines(fwx_test::file_text(report_path));
+    ASSERT_TRUE(reports && reports->size() == 1) << name;
+    const fwx_test::FlatJson &report = reports->front();
+    EXPECT_EQ(report.at("cause"), "line_lost") << name;
+    const size_t loader = std::stoul(report.at("bytes_sent.loader"));
+    const size_t modem_code = std::stoul(report.at("bytes_sent.modem_code"));
+    // Beyond the relay's last read the kernel may hold one write of fwx's, 512 bytes at most.
+    EXPECT_LE(loader + modem_code, c.cut_after + 512) << name;
+    if (c.cut_after > LoaderImageLength) {
+      EXPECT_EQ(loader, LoaderImageLength) << name;
+      EXPECT_GT(modem_code, 0u) << name;
+    }
   }
 }
 
