@@ -423,7 +423,9 @@ TEST(RunReport, RefusedRunsAndIdentifyRunsAreReported) {
     EXPECT_EQ(outcome.run.exit_code, c.exit_code) << name;
     ASSERT_EQ(outcome.report_lines, 1) << name;
     EXPECT_EQ(outcome.report.at("exit_code"), std::to_string(c.exit_code)) << name;
-    if (!c.keys.count("mode")) EXPECT_EQ(outcome.report.at("mode"), "download") << name;
+    if (!c.keys.count("mode")) {
+      EXPECT_EQ(outcome.report.at("mode"), "download") << name;
+    }
     for (const auto &[key, value] : c.keys) {
       ASSERT_TRUE(outcome.report.count(key)) << name << " " << key;
       EXPECT_EQ(outcome.report.at(key), value) << name << " " << key;
@@ -435,7 +437,9 @@ TEST(RunReport, RefusedRunsAndIdentifyRunsAreReported) {
       continue;
     }
     EXPECT_NE(outcome.run.errors.find(c.reason_has), std::string::npos) << name << ": " << outcome.run.errors;
-    if (c.exit_code != 2) EXPECT_EQ(outcome.run.errors, "fwx: " + outcome.report.at("reason") + "\n") << name;
+    if (c.exit_code != 2) {
+      EXPECT_EQ(outcome.run.errors, "fwx: " + outcome.report.at("reason") + "\n") << name;
+    }
   }
 }
 

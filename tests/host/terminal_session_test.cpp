@@ -134,6 +134,7 @@ TEST(TerminalSession, EverySignalThatEndsItGivesTheTerminalBackAndIsReported) {
     const char *phase;
   } cases[] = {
       {SIGUSR2, "SIGUSR2", "(Y/N) :", "image_check"},
+      {SIGPROF, "SIGPROF", "(Y/N) :", "image_check"},
       {SIGUSR1, "SIGUSR1", "Transmitting Modem Code...", "modem_code"},
       {SIGHUP, "SIGHUP", "Transmitting Modem Code...", "modem_code"},
   };
@@ -166,7 +167,9 @@ TEST(TerminalSession, EverySignalThatEndsItGivesTheTerminalBackAndIsReported) {
     EXPECT_EQ("fwx: " + report.at("reason") + "\n", errors) << c.name;
     for (const std::string image : {"loader", "modem_code"})
       EXPECT_EQ(report.at("bytes_sent." + image), report.at("modem.image_bytes." + image)) << c.name;
-    if (std::string(c.phase) == "modem_code") EXPECT_NE(report.at("bytes_sent.modem_code"), "0") << c.name;
+    if (std::string(c.phase) == "modem_code") {
+      EXPECT_NE(report.at("bytes_sent.modem_code"), "0") << c.name;
+    }
   }
 }
 
