@@ -13,6 +13,7 @@
 
 #include "line/host/serial_device.h"
 #include "platform/host/open_for_writing.h"
+#include "platform/host/terminal_text.h"
 #include "platform/host/write_all.h"
 
 namespace host {
@@ -205,8 +206,8 @@ void LineTrace::not_opened(const std::string &reason) {
 // written.
 void LineTrace::write_out() {
   if (!stopped_ && !write_all(fd_, text_)) {
-    std::fprintf(stderr, "%s: trace %s: %s; tracing stopped\n", program_.c_str(), path_.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: trace %s: %s; tracing stopped\n", program_.c_str(),
+                 terminal_text(path_).c_str(), std::strerror(errno));
     stopped_ = true;
   }
   text_.clear();
