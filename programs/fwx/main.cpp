@@ -74,6 +74,99 @@ void report_lost_line(pc::Machine &machine, const std::string &line, host::LineT
   machine.continue_on_virtual_clock();
 }
 
+// The settings of this run: the UART described on the command line, then the
+// environment's; false with the reason in `error`, the line and the report
+// file's name read all the same.
+bool read_settings(int argc, char **argv, host::HostSettings &settings, std::string &error) {
+  if (const auto uart = host::described_uart(argc - 1, argv + 1))
+    host::place_uart(settings.uarts, *uart);
+  return host::read_host_settings(std::getenv, settings, error);
+}
+
+// The report file is opened first, so that a run refused for a setting is
+// reported too, and one that cannot be written stops the run before the
+// line is touched.
+void check_settings(const host::HostSettings &settings, bool settings_read, const std::string &setting_error,
+                    host::RunReport &run_report) {
+  std::string error;
+  if (!settings.report_path.empty() && !run_report.open_file(settings.report_path, error) && settings_read)
+    refuse_to_start(run_report, "report_not_opened", "cannot open report " + settings.report_path + ": " + error);
+  if (!settings_read) refuse_to_start(run_report, "bad_setting", setting_error);
+  if (!settings.simulated_line() && host::is_own_terminal(settings.line))
+    refuse_to_start(run_report, "own_terminal", "line " + settings.line + " is fwx's own terminal");
+}
+
+// Opened before the line, so nothing goes over it untraced.
+std::unique_ptr<host::LineTrace> open_trace(const host::HostSettings &settings, host::RunReport &run_report) {
+  if (settings.trace_path.empty()) return nullptr;
+  const host::TraceTime time = settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated
+                                                                         : host::TraceTime::EmulatedRealClock;
+  std::string error;
+  auto trace = host::LineTrace::create(settings.trace_path, "fwx", settings.line, time, error, FirmwarePackageName);
+  if (!trace) refuse_to_start(run_report, "trace_not_opened", error);
+  return trace;
+}
+
+// Opened before anything runs, so a wrong line costs nothing. Null for the
+// simulated modem.
+std::unique_ptr<host::RealLine> open_line(const host::HostSettings &settings, host::LineTrace *trace,
+                                          host::RunReport &run_report) {
+  if (settings.simulated_line()) return nullptr;
+  std::string error;
+  auto real_line = host::open_real_line(settings.line, error);
+  if (!real_line) {
+    const bool in_use = error == host::kDeviceInUse;
+    const std::string reason = in_use ? settings.line + " is in use by another program"
+                                      : "cannot open line " + settings.line + ": " + error;
+    if (trace) trace->not_opened(reason);
+    refuse_to_start(run_report, in_use ? "line_in_use" : "line_not_opened", reason);
+  }
+  return real_line;
+}
+
+// What hangs on the emulated UARTs: the real line or the simulated modem,
+// behind the trace when there is one, and the count of image bytes in front.
+struct AttachedLine {
+  std::optional<modem::Modem> simulated_modem;
+  std::optional<host::TracedPeer> traced;
+  std::optional<host::SentImageBytes> sent;
+};
+
+void attach_line(pc::Machine &machine, const host::HostSettings &settings, host::RealLine *real_line,
+                 host::LineTrace *trace, AttachedLine &attached) {
+  line::Peer *line = real_line;
+  if (!line) line = &attached.simulated_modem.emplace(settings.scenario);
+  if (trace) {
+    trace->event("open " + settings.line, machine.now());
+    line = &attached.traced.emplace(*line, *trace);
+    machine.on_lateness([trace](line::Picos lag, line::Picos at) { trace->late(lag, at); });
+  }
+  if (real_line) {
+    attached.sent.emplace(*line, [real_line] { return real_line->bytes_left(); });
+  } else {
+    attached.sent.emplace(*line);
+  }
+  machine.attach_line(&*attached.sent);
+}
+
+void set_up_real_line(pc::Machine &machine, const host::HostSettings &settings, host::RealLine &real_line,
+                      host::LineTrace *trace, host::RunReport &run_report) {
+  // A line whose kernel sends at the line rate is fed a byte at a time; one
+  // that takes bursts gets what a wakeup catches up on (a batch window and
+  // the wakeup's own lateness) in one write.
+  if (real_line.takes_bursts()) {
+    real_line.gather_writes(2 * pc::kRealClockBatch);
+  } else {
+    machine.set_real_clock_batch(0);
+  }
+  real_line.on_lost([&machine, &settings, trace, &run_report](const std::string &reason, line::Picos at) {
+    report_lost_line(machine, settings.line, trace, reason, at);
+    run_report.line_lost(reason);
+  });
+  // A far UART that obeys the modem's XOFF stops at once, however far away.
+  real_line.watch_flow_control([] { return (RunFlags.honour_xon_xoff & 1) != 0; });
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -88,83 +181,27 @@ int main(int argc, char **argv) {
   }
 
   host::HostSettings settings;
-  if (const auto uart = host::described_uart(argc - 1, argv + 1))
-    host::place_uart(settings.uarts, *uart);
-  std::string setting_error, error;
-  const bool settings_read = host::read_host_settings(std::getenv, settings, setting_error);
-  host::RunReport run_report(settings.line, option == host::LinuxOption::Identify
-                                                ? host::RunMode::Identify
-                                                : host::RunMode::Download);
-  // Opened first: a report that cannot be written stops the run before the line is touched.
-  if (!settings.report_path.empty() && !run_report.open_file(settings.report_path, error) &&
-      settings_read)
-    refuse_to_start(run_report, "report_not_opened",
-                    "cannot open report " + settings.report_path + ": " + error);
-  if (!settings_read) refuse_to_start(run_report, "bad_setting", setting_error);
-  if (!settings.simulated_line() && host::is_own_terminal(settings.line))
-    refuse_to_start(run_report, "own_terminal", "line " + settings.line + " is fwx's own terminal");
+  std::string setting_error;
+  const bool settings_read = read_settings(argc, argv, settings, setting_error);
+  host::RunReport run_report(settings.line, option == host::LinuxOption::Identify ? host::RunMode::Identify
+                                                                                : host::RunMode::Download);
+  check_settings(settings, settings_read, setting_error, run_report);
+  const std::unique_ptr<host::LineTrace> trace = open_trace(settings, run_report);
+  const std::unique_ptr<host::RealLine> real_line = open_line(settings, trace.get(), run_report);
 
-  // Opened before the line, so nothing goes over it untraced.
-  std::unique_ptr<host::LineTrace> trace;
-  if (!settings.trace_path.empty()) {
-    const host::TraceTime time =
-        settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated
-                                                 : host::TraceTime::EmulatedRealClock;
-    trace = host::LineTrace::create(settings.trace_path, "fwx", settings.line, time, error, FirmwarePackageName);
-    if (!trace) refuse_to_start(run_report, "trace_not_opened", error);
-  }
-
-  // Opened before anything runs, so a wrong line costs nothing.
-  std::unique_ptr<host::RealLine> real_line;
-  if (!settings.simulated_line()) {
-    real_line = host::open_real_line(settings.line, error);
-    if (!real_line) {
-      const bool in_use = error == host::kDeviceInUse;
-      const std::string reason = in_use ? settings.line + " is in use by another program"
-                                        : "cannot open line " + settings.line + ": " + error;
-      if (trace) trace->not_opened(reason);
-      refuse_to_start(run_report, in_use ? "line_in_use" : "line_not_opened", reason);
-    }
-  }
-
+  // The one reset: the emulated PC and the core on it as at boot.
   pc::Machine &machine = pc::Machine::boot(settings.clock, settings.uarts);
-
-  std::optional<modem::Modem> simulated_modem;
-  line::Peer *line = real_line.get();
-  if (!line) line = &simulated_modem.emplace(settings.scenario);
-  std::optional<host::TracedPeer> traced_line;
-  if (trace) {
-    trace->event("open " + settings.line, machine.now());
-    line = &traced_line.emplace(*line, *trace);
-  }
-  host::SentImageBytes sent(*line, real_line ? std::function([&] { return real_line->bytes_written(); })
-                                            : nullptr);
-  machine.attach_line(&sent);
-  run_report.watch(machine, real_line.get(), simulated_modem ? &*simulated_modem : nullptr, sent);
-  if (trace)
-    machine.on_lateness([&](line::Picos lag, line::Picos at) { trace->late(lag, at); });
-  if (real_line) {
-    // A line whose kernel sends at the line rate is fed a byte at a time; one
-    // that takes bursts gets what a wakeup catches up on (a batch window and
-    // the wakeup's own lateness) in one write.
-    if (real_line->takes_bursts()) {
-      real_line->gather_writes(2 * pc::kRealClockBatch);
-    } else {
-      machine.set_real_clock_batch(0);
-    }
-    real_line->on_lost([&](const std::string &reason, line::Picos at) {
-      report_lost_line(machine, settings.line, trace.get(), reason, at);
-      run_report.line_lost(reason);
-    });
-    // A far UART that obeys the modem's XOFF stops at once, however far away.
-    real_line->watch_flow_control([] { return (RunFlags.honour_xon_xoff & 1) != 0; });
-  }
+  AttachedLine attached;
+  attach_line(machine, settings, real_line.get(), trace.get(), attached);
+  run_report.watch(machine, real_line.get(), attached.simulated_modem ? &*attached.simulated_modem : nullptr,
+                   *attached.sent);
+  if (real_line) set_up_real_line(machine, settings, *real_line, trace.get(), run_report);
 
   // What the core handed to the UART reaches the line before it is closed,
   // and the trace is closed after it, with those bytes in it.
   host::on_process_exit([&] {
     host::let_uarts_drain(machine);
-    if (real_line) real_line->finish();
+    if (real_line) real_line->finish(machine.now());
     if (trace) trace->close(machine.now());
   });
 
@@ -176,6 +213,8 @@ int main(int argc, char **argv) {
 
   host::on_process_exit([&] { run_report.finish(host::process_exit_code()); });
 
-  if (option == host::LinuxOption::Identify) host::run_identify(argc - 1, argv + 1);
-  run_fwx(argc - 1, argv + 1);
+  const int argument_count = argc - 1;
+  const char *const *arguments = argv + 1;
+  process_exit(option == host::LinuxOption::Identify ? host::run_identify(argument_count, arguments)
+                                                     : run_fwx(argument_count, arguments));
 }
