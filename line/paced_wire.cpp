@@ -223,7 +223,7 @@ bool PacedWire::write_out(Picos now) {
 
 uint64_t PacedWire::bytes_left() const {
   const int queued = lost() ? -1 : device_.queued();
-  return queued > 0 && uint64_t(queued) <= written_ ? written_ - uint64_t(queued) : written_;
+  return queued > 0 ? written_ - std::min<uint64_t>(uint64_t(queued), written_) : written_;
 }
 
 }  // namespace line

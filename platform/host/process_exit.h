@@ -2,8 +2,9 @@
 // order, before the exit code is handed back, and also when a signal ends
 // the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2 and every
 // other whose default is to end it): the signal is taken at the next wait
-// for input, the steps run there, and the process then ends by that signal. A program that does not come back to wait within half a
-// second, and a crash, end with the last rites only.
+// for input, the steps run there, and the process then ends by that
+// signal. A program that does not come back to wait within half a second,
+// and a crash, end with the last rites only.
 #ifndef FWX_HOST_PROCESS_EXIT_H
 #define FWX_HOST_PROCESS_EXIT_H
 

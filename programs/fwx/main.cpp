@@ -90,7 +90,8 @@ void check_settings(const host::HostSettings &settings, bool settings_read, cons
                     host::RunReport &run_report) {
   std::string error;
   if (!settings.report_path.empty() && !run_report.open_file(settings.report_path, error) && settings_read)
-    refuse_to_start(run_report, "report_not_opened", "cannot open report " + settings.report_path + ": " + error);
+    refuse_to_start(run_report, "report_not_opened",
+                    "cannot open report " + settings.report_path + ": " + error);
   if (!settings_read) refuse_to_start(run_report, "bad_setting", setting_error);
   if (!settings.simulated_line() && host::is_own_terminal(settings.line))
     refuse_to_start(run_report, "own_terminal", "line " + settings.line + " is fwx's own terminal");

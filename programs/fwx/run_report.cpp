@@ -173,7 +173,9 @@ void RunReport::finish(int exit_code) {
   if (DownloadRecord.phase == PHASE_NONE && !signal_number) return;
   std::optional<FailureReason> reason;
   if (signal_number) {
-    reason = signal_reason(signal_number, mode_ == RunMode::Identify ? PHASE_NONE : RunPhase(DownloadRecord.phase));
+    // A dry run puts no download at risk.
+    const RunPhase phase = mode_ == RunMode::Identify ? PHASE_NONE : RunPhase(DownloadRecord.phase);
+    reason = signal_reason(signal_number, phase);
   } else if (!lost_reason_.empty() && exit_code != 0) {
     // Told already, when it happened.
     reason = FailureReason{"line_lost", "the line was lost: " + lost_reason_};
