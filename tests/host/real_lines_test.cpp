@@ -336,6 +336,8 @@ TEST(RealLine, ASignalMidCodeIsReportedWithTheBytesTheModemTook) {
     close(out[0]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << c.name << " " << status;
 
+    // What is still on its way through a cable reaches the modem before the cable is pulled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const auto [modem_said, code] = session.modem_report();
     const std::string counted = "modem code: ";
     const size_t at = modem_said.find(counted);
