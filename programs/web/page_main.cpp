@@ -22,6 +22,7 @@
 #include "platform/pc/machine.h"
 #include "programs/fwx/identify.h"
 #include "programs/fwx/run_report.h"
+#include "programs/fwx/sent_image_bytes.h"
 #include "programs/fwx/uart_drain.h"
 #include "programs/web/page_exit.h"
 #include "programs/web/page_screen.h"
@@ -79,7 +80,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int fwx_page_run(const char *arguments, const ch
 
   std::string error;
   unlink(kReportPath);
-  host::RunReport run_report(host::ReportFile::open(kReportPath, error), line_text);
+  host::RunReport run_report(line_text, identify ? host::RunMode::Identify : host::RunMode::Download);
+  run_report.open_file(kReportPath, error);
   std::unique_ptr<host::LineTrace> trace = host::LineTrace::create(
       kTracePath, "fwx", line_text,
       clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated : host::TraceTime::EmulatedRealClock,
@@ -96,8 +98,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int fwx_page_run(const char *arguments, const ch
     trace->event("open " + line_text, machine.now());
     line = &traced_line.emplace(*line, *trace);
   }
-  machine.attach_line(line);
-  run_report.watch(machine, page_line ? &*page_line : nullptr, simulated_modem ? &*simulated_modem : nullptr);
+  // The count of image bytes that left, in front of it all.
+  std::optional<host::SentImageBytes> sent;
+  if (page_line) {
+    sent.emplace(*line, [&page_line] { return page_line->bytes_left(); });
+  } else {
+    sent.emplace(*line);
+  }
+  machine.attach_line(&*sent);
+  run_report.watch(machine, page_line ? &*page_line : nullptr, simulated_modem ? &*simulated_modem : nullptr,
+                   *sent);
   if (trace) machine.on_lateness([&](line::Picos lag, line::Picos at) { trace->late(lag, at); });
   if (page_line) {
     // What a wakeup catches up on goes in one write (see port_device.h).
