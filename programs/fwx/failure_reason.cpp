@@ -1,7 +1,5 @@
 #include "programs/fwx/failure_reason.h"
 
-#include <signal.h>
-#include <string.h>
 
 #include <cstdio>
 
@@ -120,14 +118,6 @@ std::optional<FailureReason> failure_reason(StatusCode status, const DownloadRec
   FailureReason reason = handshake_reason(record);
   if (reason.cause.empty()) return std::nullopt;
   return reason;
-}
-
-std::string signal_name(int signal_number) {
-  if (const char *name = sigabbrev_np(signal_number)) return std::string("SIG") + name;
-  if (signal_number > SIGRTMIN && signal_number <= SIGRTMAX)
-    return "SIGRTMIN+" + std::to_string(signal_number - SIGRTMIN);
-  if (signal_number == SIGRTMIN) return "SIGRTMIN";
-  return "signal " + std::to_string(signal_number);
 }
 
 FailureReason signal_reason(int signal_number, RunPhase phase) {
