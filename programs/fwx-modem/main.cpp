@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -167,6 +168,19 @@ void nobody_came() {
 // takes 11 ms to fill.
 constexpr line::Picos kStreamBatch = line::kPicosPerSecond * 3 / 1000;
 
+// How far ahead the modem reads from a far UART's queue (the pty's), in byte
+// times, a batch window at least: a modem that wakes up late by less still
+// takes the bytes back to back, as that UART sent them. Read only up to its
+// clock, each late wakeup cost the stream its lateness for good, and on a
+// loaded machine at 9600 bit/s that added up over an image to more than the
+// downloader waits for the verdict. 32 bytes stay well inside the 128 the
+// modem keeps after its XOFF.
+constexpr uint32_t kReadAheadBytes = 32;
+
+line::Picos read_ahead(uint32_t bit_rate) {
+  return std::max(kStreamBatch, kReadAheadBytes * line::byte_time(bit_rate));
+}
+
 line::Picos monotonic_now() {
   static const auto start = std::chrono::steady_clock::now();
   const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -267,7 +281,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     if (!far_flow_control) {
       wire.pump(now, kind == host::WireKind::SerialDevice || carried ? rate : kFastestRate);
     } else if (!sink.xoff_standing) {
-      wire.pump(now, rate, kStreamBatch);
+      wire.pump(now, rate, read_ahead(rate));
     }
     uint8_t byte;
     line::Picos at;
