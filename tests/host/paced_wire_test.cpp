@@ -1,5 +1,5 @@
-// A real line paced like a serial wire, tried on a socket pair.
-#include "line/host/wire.h"
+// A line device paced like a serial wire, tried on a socket pair.
+#include "line/paced_wire.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "line/host/serial_device_line.h"
+#include "line/host/tcp_line.h"
+#include "tests/support/held_line_device.h"
 
 namespace {
 
@@ -30,9 +35,10 @@ class WireTest : public testing::Test {
  protected:
   WireTest() {
     const LineEnds ends = line_ends();
-    wire_ = std::make_unique<host::Wire>(ends.wire, host::WireKind::Tcp);
+    device_ = std::make_unique<host::TcpLine>(ends.wire, false);
+    wire_ = std::make_unique<line::PacedWire>(*device_);
     far_ = ends.far;
-    wire_->set_rate(9600);
+    wire_->set_rate(9600, 0);
   }
   ~WireTest() override {
     if (far_ >= 0) close(far_);
@@ -44,7 +50,8 @@ class WireTest : public testing::Test {
     return count > 0 ? std::string(buffer, size_t(count)) : "";
   }
 
-  std::unique_ptr<host::Wire> wire_;
+  std::unique_ptr<host::TcpLine> device_;
+  std::unique_ptr<line::PacedWire> wire_;
   int far_ = -1;
   const line::Picos character_ = line::byte_time(9600);
   const line::Picos start_ = 5 * line::kPicosPerSecond;
@@ -73,13 +80,14 @@ TEST_F(WireTest, SendsOneByteACharacterTime) {
 // stands for the kernel's.
 class WireQueue : public testing::Test {
  protected:
-  WireQueue() : ends_(line_ends()), wire_(ends_.wire, host::WireKind::SerialDevice) { wire_.set_rate(115200); }
+  WireQueue() : ends_(line_ends()), device_(ends_.wire), wire_(device_) { wire_.set_rate(115200, 0); }
   ~WireQueue() override {
     if (ends_.far >= 0) close(ends_.far);
   }
 
   LineEnds ends_;
-  host::Wire wire_;
+  host::SerialDeviceLine device_;
+  line::PacedWire wire_;
   const line::Picos character_ = line::byte_time(115200);
   const line::Picos start_ = line::kPicosPerSecond;
 };
@@ -120,7 +128,7 @@ TEST_F(WireQueue, ADeviceGoneDuringARateChangeDropsTheLine) {
   for (char c : std::string("ATZ")) wire_.send(uint8_t(c), start_);
   close(ends_.far);
   ends_.far = -1;
-  wire_.set_rate(9600);
+  wire_.set_rate(9600, start_);
   EXPECT_TRUE(wire_.lost());
   EXPECT_EQ(wire_.next_event(), line::kNever);
   wire_.send('A', start_);
@@ -151,9 +159,11 @@ class WireWrites : public testing::Test {
   WireWrites() {
     int ends[2] = {-1, -1};
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends), 0);
-    wire_ = std::make_unique<host::Wire>(ends[0], host::WireKind::PtyMaster);
+    // Unix sockets report no unsent bytes: nothing bounds the burst.
+    device_ = std::make_unique<host::TcpLine>(ends[0], false);
+    wire_ = std::make_unique<line::PacedWire>(*device_);
     far_ = ends[1];
-    wire_->set_rate(115200);
+    wire_->set_rate(115200, 0);
   }
   ~WireWrites() override { close(far_); }
 
@@ -165,7 +175,8 @@ class WireWrites : public testing::Test {
     return all;
   }
 
-  std::unique_ptr<host::Wire> wire_;
+  std::unique_ptr<host::TcpLine> device_;
+  std::unique_ptr<line::PacedWire> wire_;
   int far_ = -1;
   const line::Picos character_ = line::byte_time(115200);
   const line::Picos start_ = line::kPicosPerSecond;
@@ -220,11 +231,69 @@ TEST_F(WireTest, AClosedFarEndDropsTheLineLikeASilentModem) {
   far_ = -1;
   wire_->pump(start_, 9600);
   EXPECT_TRUE(wire_->lost());
-  EXPECT_EQ(wire_->fd(), -1);
+  EXPECT_EQ(device_->descriptor(), -1);
   // What was still to send is gone; nothing more is due.
   EXPECT_EQ(wire_->next_event(), line::kNever);
   wire_->send('Z', start_ + character_);
   EXPECT_EQ(wire_->next_event(), line::kNever);
+}
+
+}  // namespace
+
+namespace {
+
+using fwx_test::HeldLineDevice;
+using Rates = std::vector<std::pair<uint32_t, size_t>>;
+
+// A rate change returns at once: the bytes sent before it leave at the old
+// rate, the ones after it wait, and the device switches once it has drained,
+// however long that takes.
+TEST(PacedWireRateChange, WaitsForTheOldBytesAndTheDrainWithoutHoldingTheCaller) {
+  HeldLineDevice device;
+  line::PacedWire wire(device);
+  const line::Picos start = line::kPicosPerSecond;
+  const line::Picos character = line::byte_time(9600);
+  wire.send('A', start);
+  wire.send('T', start);
+  device.far_end_drained = false;
+  wire.set_rate(19200, start);
+  wire.send('Z', start);
+  EXPECT_EQ(device.sent, "AT");
+  EXPECT_TRUE(wire.rate_change_pending());
+  EXPECT_EQ(wire.rate(), 9600u);
+  EXPECT_EQ(wire.next_event(), start + character / 4);
+  wire.flush(start + 100 * character);
+  EXPECT_EQ(device.sent, "AT");
+  EXPECT_EQ(device.rates, (Rates{{9600, 0}}));
+
+  device.far_end_drained = true;
+  const line::Picos drained = start + 101 * character;
+  wire.flush(drained);
+  EXPECT_FALSE(wire.rate_change_pending());
+  EXPECT_EQ(device.rates, (Rates{{9600, 0}, {19200, 2}}));
+  EXPECT_EQ(device.sent, "ATZ");
+  EXPECT_EQ(wire.rate(), 19200u);
+  EXPECT_EQ(wire.next_event(), line::kNever);
+}
+
+// Changes pile up in order, each after the bytes sent before it; a change
+// back to the rate still in force while another is pending is one too.
+TEST(PacedWireRateChange, ChangesInARowTakeEffectInOrder) {
+  HeldLineDevice device;
+  line::PacedWire wire(device);
+  line::Picos now = line::kPicosPerSecond;
+  device.far_end_drained = false;
+  wire.send('1', now);
+  wire.set_rate(19200, now);
+  wire.send('2', now);
+  wire.set_rate(9600, now);
+  wire.send('3', now);
+  wire.set_rate(9600, now);  // already on its way
+  EXPECT_EQ(device.sent, "1");
+  device.far_end_drained = true;
+  for (int k = 0; k < 20 && wire.next_event() != line::kNever; ++k) wire.flush(now = wire.next_event());
+  EXPECT_EQ(device.sent, "123");
+  EXPECT_EQ(device.rates, (Rates{{9600, 0}, {19200, 1}, {9600, 2}}));
 }
 
 }  // namespace
