@@ -35,11 +35,16 @@ for program in fwx fwx-modem; do
 done
 # lintian, at its default level and with every tag shown, tags only the
 # maintainer's address (errors: exit 2); the one spelling tag of a status
-# text is overridden.
+# text is overridden. The images of a package other than the stand-in are
+# its own bytes, where the spelling check finds words at random: there its
+# spelling tags are left out.
+ignored=
+dpkg-deb -f "$deb" Description | tr "\n" " " | grep -q "carries the stand-in firmware package" ||
+  ignored=spelling-error-in-binary
 for level in "" "-I --pedantic"; do
   code=0
   lintian $level "$deb" > "$out/lintian" 2> "$out/lintian.errors" || code=$?
-  tags=$(awk '{ print $1 " " $3 }' "$out/lintian" | sort | tr "\n" " ")
+  tags=$(awk -v ignored="$ignored" '$3 != ignored { print $1 " " $3 }' "$out/lintian" | sort | tr "\n" " ")
   [ "$tags" = "E: bogus-mail-host E: bogus-mail-host-in-debian-changelog " ] && [ $code -eq 2 ] || {
     echo "lintian $level (exit $code):"; cat "$out/lintian" "$out/lintian.errors"; status=1; }
 done
