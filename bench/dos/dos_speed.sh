@@ -148,7 +148,7 @@ download() {
   wait "$modem" 2>/dev/null || code=$?
   echo "$code" > "$run/modem.code"
   modem=
-  { cat "$run/modem.trace"; echo "end"; } | awk -v rate=115200 -v report="$run/modem.out" '
+  { cat "$run/modem.trace" 2>/dev/null; echo "end"; } | awk -v rate=115200 -v report="$run/modem.out" '
     /^ *[0-9]+\.[0-9]+ > / {
       stamp = $1
       rest = $0
