@@ -4,7 +4,8 @@
 # firmware package named in the description, and lintian finds nothing but
 # the maintainer's address (a package built locally has no real one).
 # Skipped (77) without lintian.
-build=$1
+#   debian_package_check.sh BUILD_DIR [COMPILER_ID]
+build=$1 compiler=${2:-GNU}
 command -v lintian > /dev/null || { echo "lintian is not installed"; exit 77; }
 out=$(mktemp -d) || exit 1
 trap 'rm -rf "$out"' EXIT
@@ -41,10 +42,16 @@ done
 ignored=
 dpkg-deb -f "$deb" Description | tr "\n" " " | grep -q "carries the stand-in firmware package" ||
   ignored=spelling-error-in-binary
+# clang 14 fortifies no call of glibc's printf family (it has no
+# __builtin_va_arg_pack), so lintian finds such calls unfortified in a clang
+# build, whose other fortified calls the check above has seen.
+unfortified=
+[ "$compiler" = Clang ] && unfortified=hardening-no-fortify-functions
 for level in "" "-I --pedantic"; do
   code=0
   lintian $level "$deb" > "$out/lintian" 2> "$out/lintian.errors" || code=$?
-  tags=$(awk -v ignored="$ignored" '$3 != ignored { print $1 " " $3 }' "$out/lintian" | sort | tr "\n" " ")
+  tags=$(awk -v ignored="$ignored" -v unfortified="$unfortified" '$3 != ignored && $3 != unfortified { print $1 " " $3 }' \
+    "$out/lintian" | sort | tr "\n" " ")
   [ "$tags" = "E: bogus-mail-host E: bogus-mail-host-in-debian-changelog " ] && [ $code -eq 2 ] || {
     echo "lintian $level (exit $code):"; cat "$out/lintian" "$out/lintian.errors"; status=1; }
 done
