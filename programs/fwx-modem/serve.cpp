@@ -174,7 +174,7 @@ class Server {
 line::Picos monotonic_now() {
   static const auto start = std::chrono::steady_clock::now();
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  return line::Picos(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) * 1000;
+  return line::picos(elapsed);
 }
 
 void nobody_came() {
