@@ -27,10 +27,11 @@ void RealLine::line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at)
 }
 
 void RealLine::advance(line::Picos now, line::LineSink &sink) {
-  wire_.flush(now);
   // Only when input came (see input_signal.h): a read that finds nothing is
-  // a system call per event.
+  // a system call per event. Read before writing: an XOFF that came stops
+  // what would go now.
   if (input_signalled()) pump(now);
+  wire_.flush(now);
   uint8_t byte;
   line::Picos at;
   while (wire_.take(now, byte, at)) {
@@ -40,6 +41,7 @@ void RealLine::advance(line::Picos now, line::LineSink &sink) {
 }
 
 void RealLine::write_due(line::Picos now) {
+  if (input_signalled()) pump(now);
   wire_.write_due(now);
   notice_lost(now);
 }

@@ -1,6 +1,7 @@
 #include "line/host/wire.h"
 
 #include <poll.h>
+#include <sys/ttydefaults.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,18 @@ constexpr line::Picos kWindowRetry = line::kPicosPerSecond / 1000;
 // Reads per pump: a peer that never stops sending must not hold the
 // machine's clock; what is left waits for the next pump.
 constexpr int kMostReadsPerPump = 16;
+// How far beyond the gathering window a byte may go ahead of the wall
+// clock's UART: the jitter of a caller that is on time.
+constexpr line::Picos kAheadCharacters = 2;
+// A UART a full queue holds while an XOFF stands asks again after this many
+// characters (the XON that frees it goes unseen by its clock).
+constexpr line::Picos kXoffHoldCharacters = kMostWaiting;
+
+line::Picos monotonic_picos() {
+  static const auto origin = std::chrono::steady_clock::now();
+  const auto elapsed = std::chrono::steady_clock::now() - origin;
+  return line::Picos(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) * 1000;
+}
 
 }  // namespace
 
@@ -42,7 +55,8 @@ Wire::Wire(int fd, WireKind kind, std::unique_ptr<Rfc2217Port> com_port)
       // Behind a COM port a real UART shifts at the line rate too.
       kernel_paces_(com_port_ || (kind == WireKind::SerialDevice && !serial_device_is_pty(fd))),
       // A pty's queue is always empty: no need to ask.
-      most_queued_(kind == WireKind::Tcp ? kMostUnsentTcp : kernel_paces_ ? kMostQueued : -1) {
+      most_queued_(kind == WireKind::Tcp ? kMostUnsentTcp : kernel_paces_ ? kMostQueued : -1),
+      wall_clock_([](line::Picos) { return monotonic_picos(); }) {
   // From here on the device's speed is what rate() says.
   apply_rate(rate_);
 }
@@ -130,17 +144,19 @@ void Wire::send(uint8_t byte, line::Picos now) {
   if (lost_) return;
   // After a pause the byte is due at once; in a stream, a character after the last.
   if (outgoing_.empty()) next_write_ = std::max(next_write_, now);
-  outgoing_.push_back(byte);
+  const line::Picos start = std::max(wall_free_, wall_now(now));
+  wall_free_ = start + line::byte_time(rate_);
+  outgoing_.push_back({byte, start});
   flush(now);
 }
 
 // The first `count` bytes queued, at most kMostInOneWrite (a COM port takes
 // one at a time); what write(2) returns.
 ssize_t Wire::write_front(size_t count) {
-  if (com_port_) return com_port_->write_character(outgoing_.front());
+  if (com_port_) return com_port_->write_character(outgoing_.front().byte);
   uint8_t burst[kMostInOneWrite];
   count = std::min({count, outgoing_.size(), sizeof burst});
-  std::copy_n(outgoing_.begin(), count, burst);
+  for (size_t i = 0; i < count; ++i) burst[i] = outgoing_[i].byte;
   return write(fd_, burst, count);
 }
 
@@ -153,15 +169,34 @@ void Wire::flush(line::Picos now) {
   write_due(now);
 }
 
+line::Picos Wire::wall_now(line::Picos now) const { return wall_clock_(now); }
+
+// How many of the first `most` bytes queued the wall clock's UART has
+// started by `wall`.
+size_t Wire::started_by(line::Picos wall, size_t most) const {
+  size_t count = 0;
+  while (count < most && outgoing_[count].wall_start <= wall) ++count;
+  return count;
+}
+
 void Wire::write_due(line::Picos now) {
   const line::Picos character = line::byte_time(rate_);
   // A full kernel delays the bytes but not their due times: a backlog that
-  // formed while it was full goes at once when it has room again.
-  while (!outgoing_.empty() && !lost_ && next_write_ <= now && retry_at_ <= now) {
+  // formed while it was full goes at once when it has room again, as far as
+  // the wall clock lets it.
+  while (!outgoing_.empty() && !lost_ && !stopped_by_xoff_ && next_write_ <= now && retry_at_ <= now) {
     // Where the kernel paces the line, a byte at a time, each after a look at its queue.
     size_t due = kernel_paces_ ? 1 : size_t(std::min<line::Picos>((now - next_write_) / character + 1,
                                                                   kMostInOneWrite));
     due = std::min(due, outgoing_.size());
+    // A caller that ran late catches up on its own clock, not on the wire.
+    const line::Picos wall = wall_now(now);
+    const line::Picos ahead = gather_ + kAheadCharacters * character;
+    due = started_by(wall + ahead, due);
+    if (due == 0) {
+      retry_at_ = now + (outgoing_.front().wall_start - ahead - wall);
+      return;
+    }
     if (most_queued_ >= 0) {
       const int queued = kernel_queued();
       if (queued > most_queued_) {
@@ -192,11 +227,27 @@ void Wire::write_due(line::Picos now) {
 line::Picos Wire::ready_for_byte(line::Picos now) {
   if (outgoing_.size() < kMostWaiting || lost_) return now;
   flush(now);
-  return outgoing_.size() < kMostWaiting || lost_ ? now : std::max(next_write_, retry_at_);
+  if (outgoing_.size() < kMostWaiting || lost_) return now;
+  if (stopped_by_xoff_) return now + kXoffHoldCharacters * line::byte_time(rate_);
+  return std::max(next_write_, retry_at_);
 }
 
 void Wire::set_xon_xoff(bool on) {
-  if (com_port_ && !lost_) com_port_->set_xon_xoff(on);
+  if (com_port_) {
+    if (!lost_) com_port_->set_xon_xoff(on);
+    return;
+  }
+  obeys_xon_xoff_ = on;
+  if (!on) stopped_by_xoff_ = false;
+}
+
+// The last XON or XOFF read decides, as on a UART that obeys them.
+void Wire::watch_flow_control(std::string_view data) {
+  if (!obeys_xon_xoff_) return;
+  for (const char byte : data) {
+    if (byte == CSTOP) stopped_by_xoff_ = true;
+    if (byte == CSTART) stopped_by_xoff_ = false;
+  }
 }
 
 void Wire::pump(line::Picos now, uint32_t bit_rate, line::Picos read_ahead) {
@@ -233,6 +284,7 @@ void Wire::pump(line::Picos now, uint32_t bit_rate, line::Picos read_ahead) {
       mark_lost("telnet protocol error");
       return;
     }
+    watch_flow_control(data);
     line::Picos first = now;
     const line::Picos back_to_back = line::Picos(data.size() ? data.size() - 1 : 0) * character;
     // A far UART that paces what is read ahead sends from now on, not before.
@@ -257,7 +309,7 @@ bool Wire::take(line::Picos now, uint8_t &byte, line::Picos &at) {
 
 line::Picos Wire::next_event() const {
   line::Picos next = line::kNever;
-  if (!outgoing_.empty() && !lost_) next = std::max(next_write_ + gather_, retry_at_);
+  if (!outgoing_.empty() && !lost_ && !stopped_by_xoff_) next = std::max(next_write_ + gather_, retry_at_);
   if (!incoming_.empty()) next = std::min(next, incoming_.front().at);
   return next;
 }

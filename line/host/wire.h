@@ -6,12 +6,21 @@
 // takes bursts (a pty, TCP) the bytes that are due together go in one
 // write. Bytes read are stamped one character time apart, as the far end's
 // UART received them.
+//
+// The caller's clock may run late (a loaded host, a stopped process) and
+// then catch up: its due times may let bytes go together that fell due
+// while it was away, but never ahead of the wall clock: no byte leaves
+// earlier than a UART fed each byte as it was handed over would start it,
+// give or take the gathering window. While XON/XOFF are flow control, the
+// bytes already queued stop at an XOFF read from the far end, as a far
+// UART's would.
 #ifndef FWX_HOST_WIRE_H
 #define FWX_HOST_WIRE_H
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +67,10 @@ class Wire {
   // ones after them, so a burst goes in one write (see write_due); 0, the
   // default: each byte goes when it is due.
   void gather_writes(line::Picos window) { gather_ = kernel_paces_ ? 0 : window; }
+  // The wall clock the pace is kept to, given the caller's time; by
+  // default the system's monotonic clock. A caller whose clock is the wall
+  // clock (a test) gives `now` back.
+  void keep_to(std::function<line::Picos(line::Picos now)> wall_clock) { wall_clock_ = std::move(wall_clock); }
   void send(uint8_t byte, line::Picos now);
   // Writes what is due by `now` once the first of it has waited the
   // gathering window.
@@ -80,8 +93,12 @@ class Wire {
   // so full that the sender has to stall until the kernel takes some.
   line::Picos ready_for_byte(line::Picos now);
   // Whether XON and XOFF are flow control just now: a COM port's far UART
-  // then obeys them itself, and they no longer reach this end.
+  // then obeys them itself, and they no longer reach this end; on any other
+  // line the wire stops what it holds at an XOFF it reads and goes on at
+  // the XON (both still reach the caller).
   void set_xon_xoff(bool on);
+  // An XOFF read holds the bytes not yet written.
+  bool stopped_by_xoff() const { return stopped_by_xoff_; }
   // Earliest time flush or take has work; kNever when idle.
   line::Picos next_event() const;
   // The way out: what is queued is written at once and has left the kernel
@@ -93,7 +110,14 @@ class Wire {
     uint8_t byte;
     line::Picos at;
   };
+  struct Outgoing {
+    uint8_t byte;
+    line::Picos wall_start;  // when a UART fed at the wall clock would start it
+  };
   int kernel_queued() const;
+  line::Picos wall_now(line::Picos now) const;
+  size_t started_by(line::Picos wall, size_t most) const;
+  void watch_flow_control(std::string_view data);
   ssize_t write_front(size_t count);
   void write_out_queue(std::chrono::steady_clock::time_point deadline);
   void apply_rate(uint32_t bit_rate);
@@ -109,10 +133,14 @@ class Wire {
   bool lost_ = false;
   std::string lost_reason_;
   uint32_t rate_ = 9600;
-  std::deque<uint8_t> outgoing_;
+  std::deque<Outgoing> outgoing_;
   line::Picos next_write_ = 0;  // when the first byte waiting is due
   line::Picos retry_at_ = 0;    // not before, the kernel's queue being full
   line::Picos gather_ = 0;
+  std::function<line::Picos(line::Picos)> wall_clock_;
+  line::Picos wall_free_ = 0;  // when that UART has sent every byte queued so far
+  bool obeys_xon_xoff_ = false;
+  bool stopped_by_xoff_ = false;
   std::deque<Stamped> incoming_;
   line::Picos last_arrival_ = 0;
   bool read_late_ = false;
