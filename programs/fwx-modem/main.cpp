@@ -22,6 +22,7 @@
 #include "modem/scenario.h"
 #include "modem/uart_sampling.h"
 #include "programs/fwx-modem/background.h"
+#include "programs/fwx-modem/own_lateness.h"
 #include "programs/fwx-modem/package_release.h"
 
 namespace {
@@ -177,19 +178,29 @@ line::Picos monotonic_now() {
 // line's rate is set at the other end, the UART there hears them at that rate.
 class WireSink : public line::LineSink {
  public:
-  explicit WireSink(host::Wire &wire) : wire_(wire) {}
+  WireSink(host::Wire &wire, OwnLateness &lateness) : wire_(wire), lateness_(lateness) {}
   void arrive(uint8_t byte, uint32_t bit_rate, line::Picos at) override {
     if (far_rate) byte = modem::sample_at_rate(byte, bit_rate, far_rate);
-    if (byte == XOFF || byte == XON) xoff_standing = byte == XOFF;
+    if (byte == XOFF || byte == XON) {
+      xoff_standing = byte == XOFF;
+      lateness_.flow_control(xoff_standing, at, now);
+    }
     wire_.set_rate(bit_rate);
     wire_.send(byte, at);
   }
   uint32_t far_rate = 0;  // 0: the other end follows the modem
   bool xoff_standing = false;  // the modem's last flow control byte was XOFF
+  line::Picos now = 0;  // when the serve loop lets the modem's bytes go
 
  private:
   host::Wire &wire_;
+  OwnLateness &lateness_;
 };
+
+// Losses of either phase so far.
+uint64_t overrun_bytes(const modem::Modem &modem) {
+  return modem.stats(modem::Phase::Loader).overrun_bytes + modem.stats(modem::Phase::Code).overrun_bytes;
+}
 
 // One line per phase that took image bytes, printed when its verdict goes
 // out, or at the end when none did.
@@ -229,12 +240,15 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
            line::Picos give_up_at) {
   std::optional<host::TracedPeer> traced;
   line::Peer &line = trace ? traced.emplace(modem, *trace) : static_cast<line::Peer &>(modem);
-  WireSink sink(wire);
+  OwnLateness lateness(modem::ReceiveBuffer::kCapacity - modem::ReceiveBuffer::kStopLevel);
+  WireSink sink(wire, lateness);
   PhaseReporter reporter;
   bool came = false;
   line::Picos last_heard = 0;
+  line::Picos planned_wake = 0;
   while (!wire.lost()) {
     const line::Picos now = monotonic_now();
+    lateness.woke(planned_wake, now);
     if (kind == host::WireKind::SerialDevice && came && line.next_event() == line::kNever &&
         now - last_heard >= kDeviceQuiet)
       break;
@@ -273,6 +287,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     line::Picos at;
     bool streaming = false;
     while (wire.take(now, byte, at)) {
+      lateness.byte_taken(at);
       line.receive(byte, rate, at);
       streaming = true;
       last_heard = now;
@@ -282,8 +297,13 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
       if (pty) pty->other_side_arrived();
     }
     sink.far_rate = carried;
+    sink.now = now;
     line.advance(now, sink);
     wire.flush(now);
+    if (const auto told = lateness.check(overrun_bytes(modem))) {
+      std::fprintf(stderr, "fwx-modem: %s\n", told->c_str());
+      if (trace) trace->event(*told, now);
+    }
     reporter.check(modem, false);
 
     // Woken at least once a second, to notice a pty the other side closed.
@@ -294,6 +314,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
     line::Picos wait = std::min(next > now ? next - now : 0, line::kPicosPerSecond);
     // Bytes left in the pty's queue keep it readable: a batch window's sleep.
     if (far_flow_control) wait = std::min(wait, kStreamBatch);
+    planned_wake = now + wait;
     host::wait_readable({streaming || far_flow_control ? -1 : wire.fd()}, wait);
   }
   if (trace && wire.lost()) trace->lost(wire.lost_reason(), monotonic_now());

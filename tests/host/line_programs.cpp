@@ -69,9 +69,8 @@ std::string listening_port(const std::string &line) {
 }
 
 ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments,
-                  int timeout_seconds) {
-  ProgramOptions options;
-  options.environment = {{"FWX_LINE", line}};
+                  int timeout_seconds, ProgramOptions options) {
+  options.environment["FWX_LINE"] = line;
   options.timeout_seconds = timeout_seconds;
   return run_program(FWX_PROGRAM, arguments, options);
 }

@@ -40,9 +40,9 @@ class ModemProgram {
 // The port of fwx-modem's "listening on HOST:PORT" line.
 std::string listening_port(const std::string &line);
 
-// fwx with FWX_LINE=line.
+// fwx with FWX_LINE=line; `options` add to it.
 ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments,
-                  int timeout_seconds = 120);
+                  int timeout_seconds = 120, ProgramOptions options = {});
 
 // fwx-modem's report line for a loader it took whole.
 std::string loader_received();

@@ -12,6 +12,9 @@
 
 namespace {
 
+// A caller that is never late: its clock is the wall clock.
+line::Picos on_time(line::Picos now) { return now; }
+
 // The wire's end and the far end of a connected socket pair, both non-blocking.
 struct LineEnds {
   int wire = -1;
@@ -33,6 +36,7 @@ class WireTest : public testing::Test {
     wire_ = std::make_unique<host::Wire>(ends.wire, host::WireKind::Tcp);
     far_ = ends.far;
     wire_->set_rate(9600);
+    wire_->keep_to(on_time);
   }
   ~WireTest() override {
     if (far_ >= 0) close(far_);
@@ -73,7 +77,10 @@ TEST_F(WireTest, SendsOneByteACharacterTime) {
 // stands for the kernel's.
 class WireQueue : public testing::Test {
  protected:
-  WireQueue() : ends_(line_ends()), wire_(ends_.wire, host::WireKind::SerialDevice) { wire_.set_rate(115200); }
+  WireQueue() : ends_(line_ends()), wire_(ends_.wire, host::WireKind::SerialDevice) {
+    wire_.set_rate(115200);
+    wire_.keep_to(on_time);
+  }
   ~WireQueue() override {
     if (ends_.far >= 0) close(ends_.far);
   }
@@ -154,6 +161,7 @@ class WireWrites : public testing::Test {
     wire_ = std::make_unique<host::Wire>(ends[0], host::WireKind::PtyMaster);
     far_ = ends[1];
     wire_->set_rate(115200);
+    wire_->keep_to(on_time);
   }
   ~WireWrites() override { close(far_); }
 
@@ -211,6 +219,57 @@ TEST_F(WireWrites, ALateReaderStampsWhatWaitedAsReceivedWhileItWaited) {
   EXPECT_EQ(stamps("ABC", start_), (std::vector<int64_t>{-2, -1, 0}));
   EXPECT_EQ(stamps("DE", start_ + 100 * character_), (std::vector<int64_t>{99, 100}));
   EXPECT_EQ(stamps("FGHIJ", start_ + 101 * character_), (std::vector<int64_t>{101, 102, 103, 104, 105}));
+}
+
+// A caller that ran late hands over what fell due while it was away all at
+// once: its bytes go as a UART would have sent them from then on, the first
+// ones within the gathering window, never faster in wall time.
+TEST_F(WireWrites, ALateCallerSendsLaterNeverFaster) {
+  const line::Picos window = 8 * character_;
+  wire_->gather_writes(window);
+  line::Picos wall = start_ + 50 * line::kPicosPerSecond / 1000;  // 50 ms behind
+  wire_->keep_to([&wall](line::Picos) { return wall; });
+  const std::string sent(40, 'U');
+  for (size_t k = 0; k < sent.size(); ++k) wire_->send(uint8_t(sent[k]), start_ + k * character_);
+  const line::Picos caught_up = start_ + sent.size() * character_;
+  size_t received = 0;
+  for (int step = 0; step <= 40; ++step, wall += character_) {
+    wire_->write_due(caught_up + step * character_);
+    for (const std::string &write : writes()) received += write.size();
+    // Started by now, plus the window and the two characters of jitter.
+    EXPECT_LE(received, size_t(step + 1 + 8 + 2)) << "after " << step << " characters";
+  }
+  EXPECT_EQ(received, sent.size());
+}
+
+// While XON/XOFF are flow control, an XOFF read holds what is queued, as
+// the far UART's would be; the XON lets it go. Both still reach the caller.
+TEST_F(WireTest, AnXoffReadStopsTheBytesQueued) {
+  for (const bool obeyed : {true, false}) {
+    SCOPED_TRACE(obeyed ? "XON/XOFF in use" : "XON/XOFF not in use");
+    const line::Picos at = start_ + (obeyed ? 0 : 100 * character_);
+    wire_->set_xon_xoff(obeyed);
+    ASSERT_EQ(write(far_, "\x13", 1), 1);
+    wire_->pump(at, 9600);
+    EXPECT_EQ(wire_->stopped_by_xoff(), obeyed);
+    for (char c : std::string("AT")) wire_->send(uint8_t(c), at);
+    EXPECT_EQ(far_end_reads(), obeyed ? "" : "A");
+    if (obeyed) {
+      EXPECT_EQ(wire_->next_event(), at);  // the XOFF's arrival, no write
+    }
+    uint8_t byte = 0;
+    line::Picos stamp = 0;
+    ASSERT_TRUE(wire_->take(at, byte, stamp));
+    EXPECT_EQ(byte, 0x13);
+    if (!obeyed) continue;
+    ASSERT_EQ(write(far_, "\x11", 1), 1);
+    wire_->pump(at + character_, 9600);
+    EXPECT_FALSE(wire_->stopped_by_xoff());
+    wire_->flush(at + 2 * character_);
+    EXPECT_EQ(far_end_reads(), "AT");
+    ASSERT_TRUE(wire_->take(at + 2 * character_, byte, stamp));
+    EXPECT_EQ(byte, 0x11);
+  }
 }
 
 TEST_F(WireTest, AClosedFarEndDropsTheLineLikeASilentModem) {
