@@ -19,6 +19,12 @@ void RealLine::receive(uint8_t byte, uint32_t bit_rate, line::Picos at) {
   notice_lost(at);
 }
 
+line::Picos RealLine::ready_for_byte(line::Picos now) {
+  // Asking writes what is due: an XOFF that came first stops it.
+  if (input_signalled()) pump(now);
+  return wire_.ready_for_byte(now);
+}
+
 void RealLine::line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at) {
   wire_.write_due(at);
   wire_.set_rate(bit_rate);

@@ -20,7 +20,7 @@ class RealLine : public line::Peer {
 
   void receive(uint8_t byte, uint32_t bit_rate, line::Picos at) override;
   void line_state(uint32_t bit_rate, bool dtr, bool rts, line::Picos at) override;
-  line::Picos ready_for_byte(line::Picos now) override { return wire_.ready_for_byte(now); }
+  line::Picos ready_for_byte(line::Picos now) override;
   line::Picos next_event() const override { return wire_.next_event(); }
   void advance(line::Picos now, line::LineSink &sink) override;
   // The descriptor the idle hook wakes on.

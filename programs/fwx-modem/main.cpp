@@ -240,7 +240,7 @@ void serve(modem::Modem &modem, host::Wire &wire, host::WireKind kind, host::Pty
            line::Picos give_up_at) {
   std::optional<host::TracedPeer> traced;
   line::Peer &line = trace ? traced.emplace(modem, *trace) : static_cast<line::Peer &>(modem);
-  OwnLateness lateness(modem::ReceiveBuffer::kCapacity - modem::ReceiveBuffer::kStopLevel);
+  OwnLateness lateness(modem::ReceiveBuffer::kCapacity - modem::ReceiveBuffer::kStopLevel, kStreamBatch);
   WireSink sink(wire, lateness);
   PhaseReporter reporter;
   bool came = false;

@@ -15,8 +15,9 @@
 
 class OwnLateness {
  public:
-  // `room`: the bytes the modem can still take once it has sent XOFF.
-  explicit OwnLateness(size_t room) : room_(room) {}
+  // `room`: the bytes the modem can still take once it has sent XOFF;
+  // `allowed`: how late it may be by design (the batching of its reads).
+  OwnLateness(size_t room, line::Picos allowed) : room_(room), allowed_(allowed) {}
 
   // The serve loop woke at `now`, having planned to wake by `planned`.
   void woke(line::Picos planned, line::Picos now);
@@ -30,11 +31,14 @@ class OwnLateness {
 
  private:
   const size_t room_;
-  line::Picos lag_ = 0;  // the most the loop woke late since the last XON or XOFF
+  const line::Picos allowed_;
+  line::Picos lag_ = 0;  // the most the loop woke late since the last XOFF
   bool xoff_standing_ = false;
-  line::Picos xoff_late_ = 0;   // how long after it was due the XOFF left
+  // The last XOFF: how long after it was due it left, when, and the bytes
+  // stamped after that while it stood.
+  line::Picos xoff_late_ = 0;
   line::Picos xoff_left_ = 0;
-  uint64_t after_xoff_left_ = 0;  // bytes stamped after the XOFF left
+  uint64_t after_xoff_left_ = 0;
   uint64_t overruns_seen_ = 0;
   bool told_ = false;  // about this stop
 };
