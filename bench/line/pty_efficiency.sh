@@ -126,10 +126,14 @@ for flow in $flows; do
     modem_switches=$(cat $results | awk '{ print $8 / $3 }' | median)
     echo "N = $many side by side ($cores cores, flow $flow): $verified of $many verified;" \
       "$late with the modem's own lateness; load average $load"
-    for r in $results; do
-      set -- $(cat "$r")
-      [ "$2" = 1 ] || echo "  not verified: exit codes fwx ${10}, fwx-modem ${11}$([ "$9" -gt 0 ] && echo ", the modem's own lateness" || true): $(dirname "$r")"
-    done
+    # The failed runs by exit codes and cause, and the first few folders kept.
+    cat $results | awk '!$2 { print "  not verified: exit codes fwx " $10 ", fwx-modem " $11 \
+      ($9 > 0 ? ", the modem\047s own lateness" : "") }' | sort | uniq -c
+    kept=$(for r in $results; do awk '!$2 { exit 1 }' "$r" || dirname "$r"; done)
+    if [ -n "$kept" ]; then
+      count=$(echo "$kept" | wc -l)
+      echo "  kept: $(echo "$kept" | head -5 | tr '\n' ' ')$([ "$count" -le 5 ] || echo "and $((count - 5)) more in $work")"
+    fi
     printf '  median modem-code efficiency %.4f (worst %.4f), %.3f of one alone\n' "${efficiency:-0}" \
       "${worst:-0}" "$(echo "${efficiency:-0} / $efficiency1" | bc -l)"
     printf '%10s %8s %12s %22s   medians; ratios to one alone\n' "" "CPU s" "% of a core" "switches per image byte"
