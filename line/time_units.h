@@ -4,6 +4,7 @@
 #ifndef FWX_LINE_TIME_UNITS_H
 #define FWX_LINE_TIME_UNITS_H
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 
@@ -13,6 +14,12 @@ namespace line {
 using Picos = uint64_t;
 constexpr Picos kNever = std::numeric_limits<Picos>::max();
 constexpr Picos kPicosPerSecond = 1'000'000'000'000ULL;
+
+// A span of a host's clock, such as the steady clock's time since a start.
+template <class Rep, class Period>
+constexpr Picos picos(std::chrono::duration<Rep, Period> span) {
+  return Picos(std::chrono::duration_cast<std::chrono::nanoseconds>(span).count()) * 1000;
+}
 
 // Ten bit times (start, 8 data, stop) at the given rate.
 constexpr Picos byte_time(uint32_t bit_rate) { return 10 * kPicosPerSecond / bit_rate; }

@@ -43,7 +43,7 @@ constexpr line::Picos kXoffHoldCharacters = kMostWaiting;
 line::Picos monotonic_picos() {
   static const auto origin = std::chrono::steady_clock::now();
   const auto elapsed = std::chrono::steady_clock::now() - origin;
-  return line::Picos(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) * 1000;
+  return line::picos(elapsed);
 }
 
 }  // namespace

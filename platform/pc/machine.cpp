@@ -206,7 +206,7 @@ bool Machine::key_waiting() {
 
 line::Picos Machine::clock_now() const {
   auto elapsed = std::chrono::steady_clock::now() - origin_;
-  return line::Picos(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) * 1000;
+  return line::picos(elapsed);
 }
 
 void Machine::idle(line::Picos max_wait) {

@@ -171,7 +171,7 @@ constexpr line::Picos kStreamBatch = line::kPicosPerSecond * 3 / 1000;
 line::Picos monotonic_now() {
   static const auto start = std::chrono::steady_clock::now();
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  return line::Picos(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) * 1000;
+  return line::picos(elapsed);
 }
 
 // The modem's bytes go out on the wire at the rate it sends them; where the
