@@ -215,7 +215,8 @@ void Wire::write_due(line::Picos now) {
       return;
     }
     outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
-    // Due times, so a late call catches up; the kernel's queue bounds the burst.
+    // Due times, so a late call catches up on its clock; the wall clock and the
+    // kernel's queue bound the burst.
     next_write_ += line::Picos(written) * character;
     if (size_t(written) < due) {
       retry_at_ = now + character / 4;  // the kernel took only part of it
