@@ -2,16 +2,15 @@
 
 #ifndef FWX_MACHINE_WALKS_IMAGE_CRC
 uint16_t image_crc16(ImageRef block, uint16_t length, uint16_t crc) {
-  for (uint16_t offset = 0; offset != length; ++offset) crc = crc16_step(crc, image_byte(block, offset));
+  const ImageBase base = image_base(block);
+  for (uint16_t offset = 0; offset != length; ++offset) crc = crc16_step(crc, image_read_byte(base, offset));
   return crc;
 }
 #endif
 
 uint16_t chunks_crc(const ImageRef *chunks, const uint16_t *lengths, uint8_t count) {
-  // Reset here so that the result never depends on an earlier use.
   uint16_t crc = CrcInitialValue;
   for (uint8_t i = 0; i < count; ++i) crc = image_crc16(chunks[i], lengths[i], crc);
-  CrcAccumulator = crc;
   return crc;
 }
 

@@ -12,13 +12,9 @@
 // ExpectedImageCrc, the CRC-16/MCRF4XX of the carried modem code, comes with
 // the firmware package.
 
-// The accumulator that crc16_update folds bytes into, with crc16_step.
+// Where every CRC walk starts, folding bytes in with crc16_step.
 const uint16_t CrcInitialValue = 0xFFFF;
-extern uint16_t CrcAccumulator;
-// Back to the values of program start, for a process that runs the core more than once.
-void reset_crc16_state(void);
 
-void crc16_update(uint8_t byte);
 uint16_t image_crc(void);
 // The CRC of chunks walked as one stream, in order; image_crc is this over
 // ImageChunkTable.

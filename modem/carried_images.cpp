@@ -9,7 +9,7 @@ namespace modem {
 std::vector<uint8_t> carried_stream(Phase phase) {
   std::vector<uint8_t> stream;
   auto append = [&stream](ImageRef chunk, uint16_t length) {
-    for (uint16_t offset = 0; offset != length; ++offset) stream.push_back(image_byte(chunk, offset));
+    stream.insert(stream.end(), chunk, chunk + length);
   };
   if (phase == Phase::Loader) {
     append(LoaderImage, LoaderImageLength);

@@ -37,8 +37,11 @@ void file_close(TextFile file);
 
 // ---- process and break control -------------------------------------------------
 void break_checking(bool on);
-// The handler runs when the user asks for a break; a non-zero result resumes.
+// The handler runs when the user asks for a break; a non-zero result resumes,
+// zero ends the process.
 void break_handler(int (*handler)(void));
+// How a process on this machine ends. The core never calls it: a run returns
+// its exit code to the program that hosts it.
 [[noreturn]] void process_exit(int code);
 
 // ---- PC hardware ---------------------------------------------------------------
@@ -64,6 +67,11 @@ FarAddress routine_address(Routine routine);
 extern "C" void serial_isr(void);
 extern "C" void tick_isr(void);
 extern "C" void keyboard_isr(void);
+// Also the core's: its state back to what it is when the program starts,
+// through the reset each of its files keeps beside its own state. The
+// emulated PC's boot calls it, so a host that runs the core more than once
+// boots before each run; FWX.EXE runs it once and never needs it.
+void reset_core(void);
 // Calls a handler as the interrupt would: its iret returns here.
 void far_interrupt_call(FarAddress address);
 
@@ -71,21 +79,19 @@ void far_interrupt_call(FarAddress address);
 void wait_pass(void);
 
 // ---- constant image data ------------------------------------------------------
-// ImageBytes is where a block's bytes are, found once for a walk over them.
+// A block of image data is named by an ImageRef; a walk over its bytes finds
+// the block's ImageBase once and reads each byte at its offset from there.
 #ifdef FWX_DOS
 // Paragraph of a block in the image area before the program; read with far accesses.
 typedef uint16_t ImageRef;
-typedef uint16_t ImageBytes;  // the block's segment
-ImageBytes image_bytes(ImageRef block);
-uint8_t image_at(ImageBytes bytes, uint16_t offset);
-// Only for the host tests of the DOS image layout, which read the area as a file.
-uint8_t image_byte(ImageRef block, uint16_t offset);
+typedef uint16_t ImageBase;  // the block's segment
+ImageBase image_base(ImageRef block);
+uint8_t image_read_byte(ImageBase base, uint16_t offset);
 #else
 typedef const uint8_t *ImageRef;
-typedef const uint8_t *ImageBytes;
-inline ImageBytes image_bytes(ImageRef block) { return block; }
-inline uint8_t image_at(ImageBytes bytes, uint16_t offset) { return bytes[offset]; }
-inline uint8_t image_byte(ImageRef block, uint16_t offset) { return block[offset]; }
+typedef const uint8_t *ImageBase;
+inline ImageBase image_base(ImageRef block) { return block; }
+inline uint8_t image_read_byte(ImageBase base, uint16_t offset) { return base[offset]; }
 #endif
 // A block's first `length` bytes folded into a CRC-16 accumulator: the value
 // of crc16_step byte by byte, in the machine's fastest walk. A machine that

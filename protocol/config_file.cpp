@@ -17,7 +17,7 @@ const uint16_t FirstReplyGapTicks = 9;
 const uint16_t ReplyGapTicks = 18;
 // A modem that never pauses must not hold the locked keyboard for ever:
 // after 30 s the rest of its reply waits for the next piece.
-const uint16_t ReplyLimitTicks = 546;
+const uint16_t LongestReplyTicks = 546;
 
 const char CarriageReturn = 13;
 enum { PIECE_SIZE = 80 };  // a 79-character piece and its carriage return
@@ -40,8 +40,8 @@ bool send_piece(const char *piece, size_t length) {
 // out first, which ends the whole file.
 bool echo_reply(void) {
   IdleTicks = FirstReplyGapTicks;
-  SettleTicks = ReplyLimitTicks;
-  while (IdleTicks != 0 && SettleTicks != 0) {
+  ReplyLimitTicks = LongestReplyTicks;
+  while (IdleTicks != 0 && ReplyLimitTicks != 0) {
     if (TimeoutTicks == 0) return false;
     uint8_t byte;
     if (serial_get(&byte)) {

@@ -105,11 +105,56 @@ bool receive_status_byte(uint8_t which, uint8_t *byte) {
   return false;
 }
 
+// Takes identification bytes into reply until four came or the time ran
+// out, and returns how many came; whatever follows stays in the ring.
+uint8_t read_identification(uint8_t *reply) {
+  uint8_t count = 0;
+  while (count < IDENTIFICATION_SIZE && TimeoutTicks != 0) {
+    uint8_t byte;
+    if (serial_get(&byte)) reply[count++] = byte;
+    wait_pass();
+  }
+  return count;
+}
+
+// Sets the flags that the identification earns; true when this modem may
+// take the firmware.
+bool accepted(const uint8_t *reply) {
+  if (in_table(reply[2], PlatformTable)) RunFlags.platform_ok = 1;
+  if (reply[1] == PreferredCountry || in_table(reply[1], CountryTable)) RunFlags.country_ok = 1;
+  return RunFlags.platform_ok == 1 && RunFlags.country_ok == 1 && reply[3] == 0;
+}
+
+// Notes why a modem was refused and returns the handshake's result for it.
+StatusCode refusal(const uint8_t *reply, uint8_t count) {
+  if (RunFlags.platform_ok == 0) {
+    note_failure(CAUSE_PLATFORM, reply[2]);
+    return PLATFORM_MISMATCH;
+  }
+  if (RunFlags.country_ok == 0) {
+    note_failure(CAUSE_COUNTRY, reply[1]);
+    return COUNTRY_MISMATCH;
+  }
+  if (count < IDENTIFICATION_SIZE) {
+    note_failure(CAUSE_SHORT_IDENTIFICATION, count);
+  } else {
+    note_failure(CAUSE_RESERVED_BYTE, reply[3]);
+  }
+  return HANDSHAKE_FAILED;
+}
+
+void send_command(uint8_t cmd, GuardSelector sel) {
+  const uint8_t *guard = sel == SELECT_MODEM_CODE_GUARD ? ModemCodeGuard : LoaderGuard;
+  serial_put(cmd);
+  serial_put(guard[0]);
+  serial_put(guard[1]);
+}
+
 // The handshake, and its dry run: the same steps up to the identification,
 // then the refusal byte whatever the modem said, with NOT_RESPONDING when no
 // answer came.
 template <bool dry_run>
-StatusCode handshake_steps(int16_t cmd, int16_t sel) {
+StatusCode handshake_steps(uint8_t cmd, GuardSelector sel) {
   // Positions no byte reaches read as a failed handshake, as a modem that
   // fell silent (or a line lost) before its reserved byte is: no platform or
   // country it never sent can be called wrong, and the reserved byte is not 0.
@@ -129,70 +174,42 @@ StatusCode handshake_steps(int16_t cmd, int16_t sel) {
   }
   use_divisor(configured);
 
-  // Whatever follows the fourth identification byte stays in the ring.
-  int next = 1;
-  while (next < IDENT_REPLY_SIZE && TimeoutTicks != 0) {
-    uint8_t byte;
-    if (serial_get(&byte)) IdentReply[next++] = byte;
-    wait_pass();
+  const uint8_t count = read_identification(&IdentReply[1]);
+  note_identification(&IdentReply[1], count);
+  if (!accepted(IdentReply)) {
+    serial_put(RefusalByte);
+    return refusal(IdentReply, count);
   }
-  note_identification(&IdentReply[1], uint8_t(next - 1));
-
-  if (in_table(IdentReply[2], PlatformTable)) RunFlags.platform_ok = 1;
-  if (IdentReply[1] == PreferredCountry || in_table(IdentReply[1], CountryTable)) {
-    RunFlags.country_ok = 1;
-  }
-
-  if (RunFlags.platform_ok == 1 && RunFlags.country_ok == 1 && IdentReply[3] == 0) {
-    if constexpr (dry_run) {
-      serial_put(RefusalByte);
-    } else {
-      const uint8_t *guard = sel == 2 ? ModemCodeGuard : LoaderGuard;
-      serial_put(uint8_t(cmd));
-      serial_put(guard[0]);
-      serial_put(guard[1]);
-    }
-    return HANDSHAKE_COMPLETE;
-  }
-  serial_put(RefusalByte);
-  if (RunFlags.platform_ok == 0) {
-    note_failure(CAUSE_PLATFORM, IdentReply[2]);
-    return PLATFORM_MISMATCH;
-  }
-  if (RunFlags.country_ok == 0) {
-    note_failure(CAUSE_COUNTRY, IdentReply[1]);
-    return COUNTRY_MISMATCH;
-  }
-  if (next < IDENT_REPLY_SIZE) {
-    note_failure(CAUSE_SHORT_IDENTIFICATION, uint8_t(next - 1));
+  if constexpr (dry_run) {
+    serial_put(RefusalByte);
   } else {
-    note_failure(CAUSE_RESERVED_BYTE, IdentReply[3]);
+    send_command(cmd, sel);
   }
-  return HANDSHAKE_FAILED;
+  return HANDSHAKE_COMPLETE;
 }
 
 }  // namespace
 
-int16_t find_modem(int16_t cmd, int16_t sel) {
+bool find_modem(uint8_t cmd, GuardSelector sel) {
   out_line("  Looking for modem...");
   run_status = handshake(cmd, sel);
-  if (run_status != HANDSHAKE_COMPLETE) return 0;
+  if (run_status != HANDSHAKE_COMPLETE) return false;
 
   uint8_t byte;
-  if (!receive_status_byte(1, &byte)) return 0;
+  if (!receive_status_byte(1, &byte)) return false;
   // The first byte is only shown; the second decides, and one that reads as
   // the program's own status (20 a finished download among them) must not
   // end the run with that status's text.
   run_status = status_from_byte(byte);
   if (RunFlags.verbose) report_status(run_status);
-  if (!receive_status_byte(2, &byte)) return 0;
+  if (!receive_status_byte(2, &byte)) return false;
   run_status = modem_reply(byte, ERASE_COMPLETE);
-  return run_status == ERASE_COMPLETE ? 1 : 0;
+  return run_status == ERASE_COMPLETE;
 }
 
-StatusCode handshake(int16_t cmd, int16_t sel) { return handshake_steps<false>(cmd, sel); }
+StatusCode handshake(uint8_t cmd, GuardSelector sel) { return handshake_steps<false>(cmd, sel); }
 
 // Only the Linux program has the dry run; on DOS the steps keep one caller.
 #ifndef FWX_DOS
-StatusCode identify_modem(void) { return handshake_steps<true>(0, 0); }
+StatusCode identify_modem(void) { return handshake_steps<true>(0, SELECT_LOADER_GUARD); }
 #endif

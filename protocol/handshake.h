@@ -10,15 +10,18 @@
 
 #include "run/status.h"
 
-// cmd's low byte is the command; sel 2 sends the modem-code guard after it,
-// any other value the loader guard. Returns 1 when the modem took the command
-// and its second status byte is 22 (erase complete), else 0. run_status then
+// The guard code that follows the command byte, by the selector's value in
+// the run: 1 for the loader phase, 2 for the modem-code phase.
+enum GuardSelector : uint8_t { SELECT_LOADER_GUARD = 1, SELECT_MODEM_CODE_GUARD = 2 };
+
+// Sends the command cmd with the guard sel selects. True when the modem took
+// it and its second status byte is 22 (erase complete). run_status then
 // holds the handshake's result, NOT_RESPONDING when a status byte did not
 // come in time, or the modem's second status byte as modem_reply reads it.
-int16_t find_modem(int16_t cmd, int16_t sel);
+bool find_modem(uint8_t cmd, GuardSelector sel);
 // HANDSHAKE_COMPLETE once the command and guard are queued; else
 // HANDSHAKE_FAILED, PLATFORM_MISMATCH or COUNTRY_MISMATCH.
-StatusCode handshake(int16_t cmd, int16_t sel);
+StatusCode handshake(uint8_t cmd, GuardSelector sel);
 // A dry run: the handshake up to the identification, then the refusal byte
 // whatever the modem said, so that it keeps its firmware; the bytes that
 // came are in DownloadRecord's identification. NOT_RESPONDING when no answer

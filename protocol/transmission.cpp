@@ -11,6 +11,8 @@
 #include "serial/tick_timers.h"
 #include "serial/uart.h"
 
+ImageStreamRecord ImageStream;
+
 namespace {
 
 const uint16_t DrainTicks = 180;
@@ -64,40 +66,28 @@ bool drain_wait(uint16_t *ended, bool until_on_line) {
   }
 }
 
-// The progress bar of the stream being sent, in memory rather than a
-// register: the loop below needs every register it can get.
-struct ProgressBarRecord {
-  uint32_t until_block;
-  uint16_t block_every;
-};
-ProgressBarRecord ProgressBar;
-
-// Image bytes queued by the stream so far; send_chunk adds its part only
-// when it ends the stream early.
-uint32_t StreamQueued;
-
 // One chunk byte by byte, with as few values as possible live in the loop:
 // 0 once all of it is queued, otherwise what ended the stream.
 [[gnu::noinline]] uint16_t send_chunk(ImageRef chunk, uint16_t length) {
   if (length == 0) return 0;  // the do-while below would take it as 65536
-  const ImageBytes bytes = image_bytes(chunk);
+  const ImageBase base = image_base(chunk);
   uint16_t i = 0;
   do {
-    if (--ProgressBar.until_block == 0) {
+    if (--ImageStream.until_block == 0) {
       con_direct(FullBlock);
-      ProgressBar.until_block = ProgressBar.block_every;
+      ImageStream.until_block = ImageStream.block_every;
     }
-    if (tx_enqueue(image_at(bytes, i))) {
+    if (tx_enqueue(image_read_byte(base, i))) {
       uint16_t ended;
       if (!drain_wait(&ended, false)) {
-        StreamQueued += i + 1u;
+        ImageStream.queued += i + 1u;
         return ended;
       }
     } else {
       tx_kick();
       uint8_t reply;
       if (rx_dequeue(&reply)) {
-        StreamQueued += i + 1u;
+        ImageStream.queued += i + 1u;
         return stream_ended_by(reply);
       }
     }
@@ -106,11 +96,11 @@ uint32_t StreamQueued;
 }
 
 // Takes the stream's result and, after a complete image, the modem's verdict.
-int16_t finish_transmission(ImageKind image, uint16_t streamed, const char *crc_line) {
-  DownloadRecord.bytes_sent[image] = StreamQueued;
+bool finish_transmission(ImageKind image, uint16_t streamed, const char *crc_line) {
+  DownloadRecord.bytes_sent[image] = ImageStream.queued;
   DownloadRecord.stream_unfinished = streamed != 0;
   run_status = StatusCode(streamed);
-  if (streamed != 0) return 0;
+  if (streamed != 0) return false;
 
   run_status = DOWNLOAD_OK;
   if (RunFlags.verbose) out_line(crc_line);
@@ -122,7 +112,7 @@ int16_t finish_transmission(ImageKind image, uint16_t streamed, const char *crc_
     run_status = NOT_RESPONDING;
     note_failure(CAUSE_NO_VERDICT, 0);
   }
-  return run_status == DOWNLOAD_OK ? 1 : 0;
+  return run_status == DOWNLOAD_OK;
 }
 
 }  // namespace
@@ -136,7 +126,7 @@ uint16_t progress_interval(uint32_t total) {
   return uint16_t(total / (ProgressCells + 1) + 1);
 }
 
-void reset_transmission_state(void) { ProgressBar = {}; }
+void reset_transmission_state(void) { ImageStream = {}; }
 
 uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8_t count,
                           bool progress) {
@@ -146,13 +136,13 @@ uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8
   // any stream holds, so the count never comes back to 0 to draw.
   const bool drawn = progress && RunFlags.verbose;
   const uint16_t interval = drawn ? chunks_progress_interval(lengths, count) : 0;
-  ProgressBar.block_every = interval != 0 ? interval : 1;
-  ProgressBar.until_block = drawn ? ProgressBar.block_every : 0;
-  StreamQueued = 0;
+  ImageStream.block_every = interval != 0 ? interval : 1;
+  ImageStream.until_block = drawn ? ImageStream.block_every : 0;
+  ImageStream.queued = 0;
   for (uint8_t c = 0; c < count; ++c) {
     const uint16_t ended = send_chunk(chunks[c], lengths[c]);
     if (ended != 0) return ended;
-    StreamQueued += lengths[c];
+    ImageStream.queued += lengths[c];
   }
   // The modem cannot give its verdict before the last byte has reached it, so
   // whatever comes while the image is still leaving is a stray byte.
@@ -160,7 +150,7 @@ uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8
   return drain_wait(&ended, true) ? 0 : ended;
 }
 
-int16_t transmit_loader(void) {
+bool transmit_loader(void) {
   if (RunFlags.verbose) {
     out_line("  Transmitting Loader...");
     con_show_cursor(false);
@@ -170,14 +160,13 @@ int16_t transmit_loader(void) {
   return finish_transmission(IMAGE_LOADER, streamed, "  Modem Calculating CRC...");
 }
 
-int16_t wait_modem_reset(void) {
+void wait_modem_reset(void) {
   TimeoutTicks = ModemResetTicks;
   out_line("  Waiting for modem to reset...");
   wait_until_zero(TimeoutTicks);
-  return 1;
 }
 
-int16_t transmit_modem_code(void) {
+bool transmit_modem_code(void) {
   if (RunFlags.verbose) {
     out_line("  Transmitting Modem Code...");
     con_show_cursor(false);

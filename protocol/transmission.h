@@ -12,15 +12,27 @@
 // error code, 32 for any other byte from the modem.
 uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8_t count,
                           bool progress);
-// transmit_loader and transmit_modem_code leave their outcome in run_status
-// and return 1 when it is DOWNLOAD_OK, else 0; wait_modem_reset, the pause
-// while the modem restarts into the loader, always returns 1.
 // Bytes between two blocks of the progress bar for an image of `total`
 // bytes: 50 whole intervals in the image wherever an interval can give that.
 uint16_t progress_interval(uint32_t total);
-int16_t transmit_loader(void);
-int16_t wait_modem_reset(void);
-int16_t transmit_modem_code(void);
+
+// transmit_loader and transmit_modem_code leave their outcome in run_status
+// and return true when it is DOWNLOAD_OK; wait_modem_reset is the pause
+// while the modem restarts into the loader.
+bool transmit_loader(void);
+void wait_modem_reset(void);
+bool transmit_modem_code(void);
+
+// The stream being sent, in memory rather than in registers: the loop that
+// sends a chunk needs every register it can get.
+struct ImageStreamRecord {
+  uint32_t until_block;  // bytes to the next block of the progress bar
+  uint16_t block_every;
+  // Image bytes queued so far; a chunk adds its part as it ends, or as it
+  // ends the stream early.
+  uint32_t queued;
+};
+extern ImageStreamRecord ImageStream;
 
 // Back to the values of program start, for a process that runs the core more than once.
 void reset_transmission_state(void);

@@ -7,13 +7,6 @@ const char CreditsKey[4] = "KLV";
 
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Reads a hexadecimal number the way the C library's strtoul does with base
 // 16 on a 32-bit machine: an optional 0x, then digits, saturating.
 bool read_hex(const char *text, uint32_t *value) {

@@ -15,7 +15,7 @@ struct CreditsLine {
 
 const CreditsLine CreditsScreen[7] = {
     {1, 20, 0x5B, "Kelvane Modem Software Downloader", 0},
-    {2, 33, 0x4F, " Version 1.00 ", 0},
+    {2, 33, 0x4F, " Version " FWX_VERSION " ", 0},
     {4, 8, 0x0F, CopyrightNotice, 0},
     {7, 8, 0x0E, "Design, Coding, and the ubiquitous question 'WHY'      : ", "Maren Halvorsen"},
     {9, 8, 0x02, "System level coding and the obligitory answer 'BECAUSE': ", "Tobias Acker"},

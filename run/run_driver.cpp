@@ -28,9 +28,10 @@ const int UnknownOutcomeExitCode = 31;
 void run_download(void) {
   open_modem_port();
   enter_phase(PHASE_LOADER);
-  if (find_modem(LoaderCommand, 1) == 1 && transmit_loader() == 1 && wait_modem_reset() == 1) {
+  if (find_modem(LoaderCommand, SELECT_LOADER_GUARD) && transmit_loader()) {
+    wait_modem_reset();
     enter_phase(PHASE_MODEM_CODE);
-    if (find_modem(ModemCodeCommand, 2) == 1) transmit_modem_code();
+    if (find_modem(ModemCodeCommand, SELECT_MODEM_CODE_GUARD)) transmit_modem_code();
   }
   if (RunFlags.verbose == 1) {
     out_line("");
@@ -97,7 +98,7 @@ int on_ctrl_break(void) {
   return 1;
 }
 
-void run_fwx(int argc, const char *const *argv) {
+int run_fwx(int argc, const char *const *argv) {
   break_checking(false);
   break_handler(on_ctrl_break);
 
@@ -119,7 +120,7 @@ void run_fwx(int argc, const char *const *argv) {
     run_status = CODE_CORRUPTED;
     report_status(run_status);
     break_checking(true);
-    process_exit(CODE_CORRUPTED);
+    return CODE_CORRUPTED;
   }
   if (RunFlags.verbose == 1 && accepted) out_line("Validation sequence passed!");
 
@@ -134,5 +135,5 @@ void run_fwx(int argc, const char *const *argv) {
 
   report_status(run_status);
   break_checking(true);
-  process_exit(exit_code_of(run_status));
+  return exit_code_of(run_status);
 }

@@ -9,8 +9,10 @@
 #include "run/status.h"
 
 // Runs the whole program on the given arguments (program name excluded) and
-// ends the process; never returns.
-[[noreturn]] void run_fwx(int argc, const char *const *argv);
+// returns its exit code, with break checking on again. A host that runs it
+// more than once resets the core before each run (reset_core, which the
+// emulated PC's boot calls).
+int run_fwx(int argc, const char *const *argv);
 
 void show_banner(void);
 // SETTINGS_ACCEPTED after Y, ABORTED_BY_USER after N.

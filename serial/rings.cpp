@@ -9,7 +9,6 @@ TxRingRecord TxRing;
 RxRingRecord RxRing;
 volatile uint8_t tx_busy;
 volatile uint8_t xoff_received;
-volatile uint16_t rx_overruns;
 
 void reset_rings_state(void) {
   TxRing.head = 0;
@@ -18,7 +17,6 @@ void reset_rings_state(void) {
   RxRing.tail = 0;
   tx_busy = 0;
   xoff_received = 0;
-  rx_overruns = 0;
 }
 
 namespace {
@@ -62,12 +60,9 @@ void transmit_step(void) {
   }
   uint16_t head = RxRing.head;
   uint16_t next = ring_advance(head, RX_RING_SIZE);
-  // Storing into the last free place would make a full ring read as empty.
-  if (next == RxRing.tail) {
-    uint16_t overruns = rx_overruns;
-    if (overruns != 0xFFFF) rx_overruns = overruns + 1;
-    return;
-  }
+  // Storing into the last free place would make a full ring read as empty:
+  // the byte is dropped.
+  if (next == RxRing.tail) return;
   RxRing.storage[head] = byte;
   RxRing.head = next;
 }

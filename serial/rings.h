@@ -23,8 +23,6 @@ extern TxRingRecord TxRing;
 extern RxRingRecord RxRing;
 extern volatile uint8_t tx_busy;
 extern volatile uint8_t xoff_received;
-// Bytes received while RxRing was full and dropped; stops at 65535.
-extern volatile uint16_t rx_overruns;
 // Back to the values of program start, for a process that runs the core more than once.
 void reset_rings_state(void);
 

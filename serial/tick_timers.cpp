@@ -6,6 +6,7 @@
 volatile uint16_t TimeoutTicks;
 volatile uint16_t SettleTicks;
 volatile uint16_t IdleTicks;
+volatile uint16_t ReplyLimitTicks;
 
 FarAddress saved_keyboard_vector;
 
@@ -13,6 +14,7 @@ void reset_tick_timers_state(void) {
   TimeoutTicks = 0;
   SettleTicks = 0;
   IdleTicks = 0;
+  ReplyLimitTicks = 0;
   saved_keyboard_vector = {};
 }
 
@@ -34,6 +36,7 @@ void tick_isr(void) {
   count_down(TimeoutTicks);
   count_down(SettleTicks);
   count_down(IdleTicks);
+  count_down(ReplyLimitTicks);
   far_interrupt_call(saved_tick_vector);
 }
 

@@ -10,6 +10,8 @@
 extern volatile uint16_t TimeoutTicks;
 extern volatile uint16_t SettleTicks;
 extern volatile uint16_t IdleTicks;
+// The longest a reply to one line of the configuration file may take.
+extern volatile uint16_t ReplyLimitTicks;
 
 extern FarAddress saved_keyboard_vector;
 

@@ -35,7 +35,9 @@ int main(int argc, char **argv) {
   p.poke<uint16_t>(Scratch, 0);          // one chunk at the start of the image area
   p.poke<uint16_t>(Scratch + 2, bytes);  // of this many bytes
 
-  p.call("chunks_crc", {Scratch, Scratch + 2u, 1});
+  // The walk itself: the loop over the chunks around it, which clang
+  // inlines into its one caller, costs nothing per byte.
+  p.call("image_crc16", {0, bytes, 0});
   print("image check, per byte", p, bytes);
 
   // The main line while the line keeps up: the interrupts take each byte as

@@ -1,11 +1,11 @@
 #include "line/host/open_line.h"
 
-#include <unistd.h>
-
 #include <cctype>
 
-#include "line/host/rfc2217_port.h"
+#include "line/host/rfc2217_line.h"
 #include "line/host/serial_device.h"
+#include "line/host/serial_device_line.h"
+#include "line/host/tcp_line.h"
 #include "line/host/tcp_socket.h"
 
 namespace host {
@@ -40,8 +40,8 @@ std::string url_scheme(const std::string &name) {
   return name.substr(0, end + 3);
 }
 
-std::unique_ptr<RealLine> open_remote(const Remote &remote, const std::string &address,
-                                            std::string &error) {
+std::unique_ptr<line::LineDevice> open_remote(const Remote &remote, const std::string &address,
+                                              std::string &error) {
   HostPort where;
   if (!split_host_port(address, where)) {
     error = std::string("expected ") + remote.prefix + "HOST:PORT";
@@ -49,18 +49,16 @@ std::unique_ptr<RealLine> open_remote(const Remote &remote, const std::string &a
   }
   const int fd = tcp_connect(where, error);
   if (fd < 0) return nullptr;
-  if (!remote.com_port) return std::make_unique<RealLine>(fd, WireKind::Tcp);
-  auto port = std::make_unique<Rfc2217Port>(fd);
-  if (!port->open(kNegotiationWaitMs, error)) {
-    close(fd);
-    return nullptr;
-  }
-  return std::make_unique<RealLine>(fd, WireKind::Tcp, std::move(port));
+  // A plain TCP peer that opens with telnet negotiation is told of.
+  if (!remote.com_port) return std::make_unique<TcpLine>(fd, true);
+  auto port = std::make_unique<Rfc2217Line>(fd);
+  if (!port->negotiate(kNegotiationWaitMs, error)) return nullptr;
+  return port;
 }
 
 }  // namespace
 
-std::unique_ptr<RealLine> open_real_line(const std::string &name, std::string &error) {
+std::unique_ptr<line::LineDevice> open_line_device(const std::string &name, std::string &error) {
   const std::string scheme = url_scheme(name);
   for (const Remote &remote : kRemotes) {
     const std::string prefix = remote.prefix;
@@ -73,9 +71,28 @@ std::unique_ptr<RealLine> open_real_line(const std::string &name, std::string &e
             "; expected tcp:HOST:PORT, socket://HOST:PORT or rfc2217:HOST:PORT";
     return nullptr;
   }
-  const int fd = serial_device_open(name, error);
-  if (fd < 0) return nullptr;
-  return std::make_unique<RealLine>(fd, WireKind::SerialDevice);
+  return open_serial_device_line(name, error);
+}
+
+std::unique_ptr<RealLine> open_real_line(const std::string &name, std::string &error) {
+  std::unique_ptr<line::LineDevice> device = open_line_device(name, error);
+  return device ? std::make_unique<RealLine>(std::move(device)) : nullptr;
+}
+
+std::unique_ptr<PtyLine> open_pty_line(const std::string &link, std::string &error) {
+  auto pty = std::make_unique<PtyLink>(link, error);
+  if (pty->master() < 0) return nullptr;
+  return std::make_unique<PtyLine>(std::move(pty));
+}
+
+std::unique_ptr<line::LineDevice> accept_tcp_line(int listener, std::string &error) {
+  const int fd = tcp_accept(listener, error);
+  return fd < 0 ? nullptr : std::make_unique<TcpLine>(fd, false);
+}
+
+std::unique_ptr<line::LineDevice> open_serial_device_line(const std::string &path, std::string &error) {
+  const int fd = serial_device_open(path, error);
+  return fd < 0 ? nullptr : std::make_unique<SerialDeviceLine>(fd);
 }
 
 }  // namespace host

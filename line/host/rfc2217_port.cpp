@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "line/host/tcp_socket.h"
 #include "line/peer.h"
@@ -210,16 +209,19 @@ void Rfc2217Port::answer(const char *bytes, size_t size) {
 // bytes at the old rate have left. The network delays both alike: sent when
 // the far UART would be idle had the network taken no time, the command
 // arrives when it is; one character more absorbs the jitter.
-void Rfc2217Port::wait_until_far_end_idle() {
-  const auto give_up = Clock::now() + kMostSendWait;
-  while (!failed_ && (!write_pending() || tcp_unsent(fd_) > 0) && Clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  if (rate_) std::this_thread::sleep_until(far_end_idle_ + character_time(rate_));
+bool Rfc2217Port::far_end_idle() {
+  if (failed_) return true;
+  const auto now = Clock::now();
+  if (!idle_asked_) idle_asked_ = now;
+  const bool sent = write_pending() && tcp_unsent(fd_) == 0;
+  if (!sent && !failed_ && now < *idle_asked_ + kMostSendWait) return false;
+  if (rate_ && now < far_end_idle_ + character_time(rate_)) return false;
+  idle_asked_.reset();
+  return true;
 }
 
 void Rfc2217Port::set_rate(uint32_t bit_rate) {
   if (bit_rate == rate_ || failed_) return;
-  wait_until_far_end_idle();
   const uint8_t value[4] = {uint8_t(bit_rate >> 24), uint8_t(bit_rate >> 16),
                             uint8_t(bit_rate >> 8), uint8_t(bit_rate)};
   command(kSetBaudRate, value, sizeof value);

@@ -45,8 +45,10 @@ class Rfc2217Port {
   // A protocol error or a failed write: the line is no longer usable.
   bool failed() const { return failed_; }
 
-  // Waits until the bytes written so far have left the far UART at the old
-  // rate, then switches it.
+  // Whether the bytes written so far have left the far UART, so that a rate
+  // change sent now takes effect after them; asked again until it says so.
+  bool far_end_idle();
+  // Switches the far UART at once (see far_end_idle).
   void set_rate(uint32_t bit_rate);
   void set_modem_lines(bool dtr, bool rts);
   // The first rate the server did not acknowledge (answered with another
@@ -61,7 +63,6 @@ class Rfc2217Port {
   void command(uint8_t code, const uint8_t *value, size_t size);
   void command(uint8_t code, uint8_t value) { command(code, &value, 1); }
   bool write_pending();
-  void wait_until_far_end_idle();
   void rate_answered(uint32_t bit_rate);
   void answer(const char *bytes, size_t size);
   void look_for_mark_answer(const uint8_t *bytes, size_t count);
@@ -88,6 +89,8 @@ class Rfc2217Port {
   // When the far UART will have sent everything written so far, counted as
   // if the network took no time.
   std::chrono::steady_clock::time_point far_end_idle_{};
+  // Since when far_end_idle() has waited for the kernel to send.
+  std::optional<std::chrono::steady_clock::time_point> idle_asked_;
   std::optional<bool> dtr_, rts_;
   bool xon_xoff_ = false;  // as open() set it
   // With XON/XOFF at the far UART, how far the server has read: data bytes

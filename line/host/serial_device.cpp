@@ -181,4 +181,10 @@ int serial_device_queued(int fd) {
   return queued;
 }
 
+bool serial_device_sent_all(int fd) {
+  if (serial_device_queued(fd) > 0) return false;
+  unsigned status = 0;
+  return ioctl(fd, TIOCSERGETLSR, &status) != 0 || (status & TIOCSER_TEMT);
+}
+
 }  // namespace host

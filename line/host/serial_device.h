@@ -31,7 +31,8 @@ std::string group_hint(gid_t device_group, const char *group_name,
                        const std::vector<gid_t> &user_groups);
 // Puts an open tty into raw 8N1 without flow control.
 bool serial_device_make_raw(int fd);
-// Waits for what is already written to leave at the old rate, then switches.
+// Switches once what is written has left at the old rate: at once after
+// serial_device_sent_all, else the kernel waits for it.
 void serial_device_set_rate(int fd, uint32_t bit_rate);
 // The rate the tty is set to; 0 when it has none (a pty that carries none).
 uint32_t serial_device_rate(int fd);
@@ -40,6 +41,9 @@ void serial_device_set_modem_lines(int fd, bool dtr, bool rts);
 bool serial_device_is_pty(int fd);
 // Bytes written but not yet gone from the kernel's output queue.
 int serial_device_queued(int fd);
+// Whether what was written has left: the kernel's queue, and the UART's
+// transmitter too where the driver tells (a USB adapter's does not).
+bool serial_device_sent_all(int fd);
 
 }  // namespace host
 

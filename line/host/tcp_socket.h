@@ -7,6 +7,10 @@
 
 namespace host {
 
+// What the stack has not sent yet is a moment's corking of a burst, not a
+// queue draining at the line rate: a burst of the real clock fits in this.
+constexpr int kMostUnsentTcp = 64;
+
 struct HostPort {
   std::string host;
   std::string port;

@@ -25,7 +25,7 @@ constexpr PairTables Tables;
 }  // namespace
 
 uint16_t image_crc16(ImageRef block, uint16_t length, uint16_t crc) {
-  const uint16_t segment = image_bytes(block);
+  const uint16_t segment = image_base(block);
   // 32-bit counters and index with their upper halves 0, whatever address
   // size the assembler gives lodsw and loop.
   uint32_t offset = 0;

@@ -18,8 +18,8 @@ inline uint8_t port_in(uint16_t port) {
 inline void port_out(uint16_t port, uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
 
 // Block B's bytes are at segment (load segment + B), offset 0 on.
-inline ImageBytes image_bytes(ImageRef block) { return uint16_t(dos::load_segment + block); }
+inline ImageBase image_base(ImageRef block) { return uint16_t(dos::load_segment + block); }
 
-inline uint8_t image_at(ImageBytes bytes, uint16_t offset) { return dos::far_read_byte(bytes, offset); }
+inline uint8_t image_read_byte(ImageBase base, uint16_t offset) { return dos::far_read_byte(base, offset); }
 
 #endif

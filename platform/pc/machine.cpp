@@ -60,12 +60,17 @@ Machine::Machine(ClockMode mode, const std::vector<UartPlacement> &uarts)
 }
 
 Machine &Machine::boot(ClockMode mode, std::vector<UartPlacement> uarts) {
+  reset_core();
+  return power_on(mode, uarts);
+}
+
+Machine &Machine::power_on(ClockMode mode, const std::vector<UartPlacement> &uarts) {
   current_machine = std::make_unique<Machine>(mode, uarts);
   current_ = current_machine.get();
   return *current_machine;
 }
 
-Machine &Machine::boot_virtual() { return boot(ClockMode::Virtual); }
+Machine &Machine::boot_virtual() { return power_on(ClockMode::Virtual, standard_com_ports()); }
 
 FarAddress Machine::routine_address_of(Routine routine) {
   return {kRoutineOffsets[routine], kProgramSegment};

@@ -54,10 +54,12 @@ class Machine final : private line::LineSink {
  public:
   Machine(ClockMode mode, const std::vector<UartPlacement> &uarts);
 
-  // Replaces the current machine by a freshly booted one and returns it.
+  // Replaces the current machine by a freshly booted one, with the core back
+  // at its state of program start (reset_core), and returns it: what a host
+  // does before each run of the core.
   static Machine &boot(ClockMode mode, std::vector<UartPlacement> uarts = standard_com_ports());
-  // The machine the platform calls act on; boots a virtual one if none yet.
-  // Inline: every platform call asks.
+  // The machine the platform calls act on; if none yet, a virtual one,
+  // switched on under the core as it is. Inline: every platform call asks.
   static Machine &current() { return current_ ? *current_ : boot_virtual(); }
 
   ClockMode clock_mode() const { return mode_; }
@@ -156,8 +158,9 @@ class Machine final : private line::LineSink {
  private:
   friend class EmulatedBios;  // runs on this processor: IF, the idle hook, the clock
 
-  static inline Machine *current_ = nullptr;  // owned by boot()
+  static inline Machine *current_ = nullptr;  // owned by power_on()
   static Machine &boot_virtual();
+  static Machine &power_on(ClockMode mode, const std::vector<UartPlacement> &uarts);
 
   // Interrupts and breaks are taken here, at the end of every platform call
   // that can let them in.

@@ -2,4 +2,4 @@
 #include "platform/dos/program.h"
 #include "run/run_driver.h"
 
-int program_main(int argc, const char *const *argv) { run_fwx(argc, argv); }
+int program_main(int argc, const char *const *argv) { return run_fwx(argc, argv); }

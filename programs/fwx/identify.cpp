@@ -37,20 +37,20 @@ void let_refusal_out(void) {
   }
 }
 
-[[noreturn]] void finish(StatusCode status) {
+int finish(StatusCode status) {
   break_checking(true);
-  process_exit(status == HANDSHAKE_COMPLETE ? 0 : uint8_t(status));
+  return status == HANDSHAKE_COMPLETE ? 0 : uint8_t(status);
 }
 
 }  // namespace
 
-void run_identify(int argc, const char *const *argv) {
+int run_identify(int argc, const char *const *argv) {
   break_checking(false);
   break_handler(on_ctrl_break);
   const StatusCode parsed = parse_options(argc, argv);
   if (parsed != CONTINUE) {
     report_status(parsed);
-    finish(parsed);
+    return finish(parsed);
   }
 
   out_line("  Looking for modem...");
@@ -73,7 +73,7 @@ void run_identify(int argc, const char *const *argv) {
     out_line("  This fwx would not program this modem.");
     report_status(verdict);
   }
-  finish(verdict);
+  return finish(verdict);
 }
 
 }  // namespace host

@@ -8,11 +8,11 @@
 
 namespace host {
 
-// Takes the usual options besides --identify (program name excluded); ends
-// the process: exit code 0 when a modem answered and would be programmed,
-// else the handshake's status (13 when nothing answered, 15, 16, 18), or the
-// status of an option that stopped the command line.
-[[noreturn]] void run_identify(int argc, const char *const *argv);
+// Takes the usual options besides --identify (program name excluded), as
+// run_fwx does, and returns the exit code: 0 when a modem answered and would
+// be programmed, else the handshake's status (13 when nothing answered, 15,
+// 16, 18), or the status of an option that stopped the command line.
+int run_identify(int argc, const char *const *argv);
 
 }  // namespace host
 

@@ -70,6 +70,91 @@ void report_lost_line(pc::Machine &machine, const std::string &line, host::LineT
   machine.continue_on_virtual_clock();
 }
 
+// The settings of this run: the UART described on the command line, then the
+// environment's.
+host::HostSettings read_settings(int argc, char **argv) {
+  host::HostSettings settings;
+  if (const auto uart = host::described_uart(argc - 1, argv + 1))
+    host::place_uart(settings.uarts, *uart);
+  std::string error;
+  if (!host::read_host_settings(std::getenv, settings, error)) refuse_to_start(error);
+  if (!settings.simulated_line() && host::is_own_terminal(settings.line))
+    refuse_to_start("line " + settings.line + " is fwx's own terminal");
+  return settings;
+}
+
+// Opened first: a report that cannot be written stops the run before the line is touched.
+std::unique_ptr<host::ReportFile> open_report(const host::HostSettings &settings) {
+  if (settings.report_path.empty()) return nullptr;
+  std::string error;
+  auto report_file = host::ReportFile::open(settings.report_path, error);
+  if (!report_file) refuse_to_start("cannot open report " + settings.report_path + ": " + error);
+  return report_file;
+}
+
+// Opened before the line, so nothing goes over it untraced.
+std::unique_ptr<host::LineTrace> open_trace(const host::HostSettings &settings) {
+  if (settings.trace_path.empty()) return nullptr;
+  const host::TraceTime time = settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated
+                                                                         : host::TraceTime::EmulatedRealClock;
+  std::string error;
+  auto trace = host::LineTrace::create(settings.trace_path, "fwx", settings.line, time, error, FirmwarePackageName);
+  if (!trace) refuse_to_start(error);
+  return trace;
+}
+
+// Opened before anything runs, so a wrong line costs nothing. Null for the
+// simulated modem.
+std::unique_ptr<host::RealLine> open_line(const host::HostSettings &settings, host::LineTrace *trace) {
+  if (settings.simulated_line()) return nullptr;
+  std::string error;
+  auto real_line = host::open_real_line(settings.line, error);
+  if (!real_line) {
+    const std::string reason = error == host::kDeviceInUse ? settings.line + " is in use by another program"
+                                                           : "cannot open line " + settings.line + ": " + error;
+    if (trace) trace->not_opened(reason);
+    refuse_to_start(reason);
+  }
+  return real_line;
+}
+
+// What hangs on the emulated UARTs: the real line or the simulated modem,
+// behind the trace when there is one.
+struct AttachedLine {
+  std::optional<modem::Modem> simulated_modem;
+  std::optional<host::TracedPeer> traced;
+};
+
+void attach_line(pc::Machine &machine, const host::HostSettings &settings, host::RealLine *real_line,
+                 host::LineTrace *trace, AttachedLine &attached) {
+  line::Peer *line = real_line;
+  if (!line) line = &attached.simulated_modem.emplace(settings.scenario);
+  if (trace) {
+    trace->event("open " + settings.line, machine.now());
+    line = &attached.traced.emplace(*line, *trace);
+    machine.on_lateness([trace](line::Picos lag, line::Picos at) { trace->late(lag, at); });
+  }
+  machine.attach_line(line);
+}
+
+void set_up_real_line(pc::Machine &machine, const host::HostSettings &settings, host::RealLine &real_line,
+                      host::LineTrace *trace, host::RunReport &run_report) {
+  // A line whose kernel sends at the line rate is fed a byte at a time; one
+  // that takes bursts gets what a wakeup catches up on (a batch window and
+  // the wakeup's own lateness) in one write.
+  if (real_line.takes_bursts()) {
+    real_line.gather_writes(2 * pc::kRealClockBatch);
+  } else {
+    machine.set_real_clock_batch(0);
+  }
+  real_line.on_lost([&machine, &settings, trace, &run_report](const std::string &reason, line::Picos at) {
+    report_lost_line(machine, settings.line, trace, reason, at);
+    run_report.line_lost(reason);
+  });
+  // A far UART that obeys the modem's XOFF stops at once, however far away.
+  real_line.watch_flow_control([] { return (RunFlags.honour_xon_xoff & 1) != 0; });
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -83,81 +168,23 @@ int main(int argc, char **argv) {
     process_exit(host::kLinuxOptionExitCode);
   }
 
-  host::HostSettings settings;
-  if (const auto uart = host::described_uart(argc - 1, argv + 1))
-    host::place_uart(settings.uarts, *uart);
-  std::string error;
-  if (!host::read_host_settings(std::getenv, settings, error)) refuse_to_start(error);
-  if (!settings.simulated_line() && host::is_own_terminal(settings.line))
-    refuse_to_start("line " + settings.line + " is fwx's own terminal");
+  const host::HostSettings settings = read_settings(argc, argv);
+  host::RunReport run_report(open_report(settings), settings.line);
+  const std::unique_ptr<host::LineTrace> trace = open_trace(settings);
+  const std::unique_ptr<host::RealLine> real_line = open_line(settings, trace.get());
 
-  // Opened first: a report that cannot be written stops the run before the line is touched.
-  std::unique_ptr<host::ReportFile> report_file;
-  if (!settings.report_path.empty()) {
-    report_file = host::ReportFile::open(settings.report_path, error);
-    if (!report_file) refuse_to_start("cannot open report " + settings.report_path + ": " + error);
-  }
-  host::RunReport run_report(std::move(report_file), settings.line);
-
-  // Opened before the line, so nothing goes over it untraced.
-  std::unique_ptr<host::LineTrace> trace;
-  if (!settings.trace_path.empty()) {
-    const host::TraceTime time =
-        settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated
-                                                 : host::TraceTime::EmulatedRealClock;
-    trace = host::LineTrace::create(settings.trace_path, "fwx", settings.line, time, error, FirmwarePackageName);
-    if (!trace) refuse_to_start(error);
-  }
-
-  // Opened before anything runs, so a wrong line costs nothing.
-  std::unique_ptr<host::RealLine> real_line;
-  if (!settings.simulated_line()) {
-    real_line = host::open_real_line(settings.line, error);
-    if (!real_line) {
-      const std::string reason = error == host::kDeviceInUse
-                                     ? settings.line + " is in use by another program"
-                                     : "cannot open line " + settings.line + ": " + error;
-      if (trace) trace->not_opened(reason);
-      refuse_to_start(reason);
-    }
-  }
-
+  // The one reset: the emulated PC and the core on it as at boot.
   pc::Machine &machine = pc::Machine::boot(settings.clock, settings.uarts);
-
-  std::optional<modem::Modem> simulated_modem;
-  line::Peer *line = real_line.get();
-  if (!line) line = &simulated_modem.emplace(settings.scenario);
-  std::optional<host::TracedPeer> traced_line;
-  if (trace) {
-    trace->event("open " + settings.line, machine.now());
-    line = &traced_line.emplace(*line, *trace);
-  }
-  machine.attach_line(line);
-  run_report.watch(machine, real_line.get(), simulated_modem ? &*simulated_modem : nullptr);
-  if (trace)
-    machine.on_lateness([&](line::Picos lag, line::Picos at) { trace->late(lag, at); });
-  if (real_line) {
-    // A line whose kernel sends at the line rate is fed a byte at a time; one
-    // that takes bursts gets what a wakeup catches up on (a batch window and
-    // the wakeup's own lateness) in one write.
-    if (real_line->takes_bursts()) {
-      real_line->gather_writes(2 * pc::kRealClockBatch);
-    } else {
-      machine.set_real_clock_batch(0);
-    }
-    real_line->on_lost([&](const std::string &reason, line::Picos at) {
-      report_lost_line(machine, settings.line, trace.get(), reason, at);
-      run_report.line_lost(reason);
-    });
-    // A far UART that obeys the modem's XOFF stops at once, however far away.
-    real_line->watch_flow_control([] { return (RunFlags.honour_xon_xoff & 1) != 0; });
-  }
+  AttachedLine attached;
+  attach_line(machine, settings, real_line.get(), trace.get(), attached);
+  run_report.watch(machine, real_line.get(), attached.simulated_modem ? &*attached.simulated_modem : nullptr);
+  if (real_line) set_up_real_line(machine, settings, *real_line, trace.get(), run_report);
 
   // What the core handed to the UART reaches the line before it is closed,
   // and the trace is closed after it, with those bytes in it.
   host::on_process_exit([&] {
     host::let_uarts_drain(machine);
-    if (real_line) real_line->finish();
+    if (real_line) real_line->finish(machine.now());
     if (trace) trace->close(machine.now());
   });
 
@@ -169,6 +196,8 @@ int main(int argc, char **argv) {
 
   host::on_process_exit([&] { run_report.finish(host::process_exit_code()); });
 
-  if (option == host::LinuxOption::Identify) host::run_identify(argc - 1, argv + 1);
-  run_fwx(argc - 1, argv + 1);
+  const int argument_count = argc - 1;
+  const char *const *arguments = argv + 1;
+  process_exit(option == host::LinuxOption::Identify ? host::run_identify(argument_count, arguments)
+                                                     : run_fwx(argument_count, arguments));
 }

@@ -135,9 +135,8 @@ void RunReport::finish(int exit_code) {
   if (!lost_reason_.empty() && exit_code != 0) {
     reason = FailureReason{"line_lost", "the line was lost: " + lost_reason_};
   } else {
-    const Rfc2217Port *com_port = real_line_ ? real_line_->com_port() : nullptr;
     reason = failure_reason(run_status, DownloadRecord,
-                            com_port ? com_port->unacknowledged_rate(kRateAnswerPatience) : 0);
+                            real_line_ ? real_line_->device().rate_not_taken(kRateAnswerPatience) : 0);
     if (reason) std::fprintf(stderr, "fwx: %s\n", reason->text.c_str());
   }
   if (!file_) return;

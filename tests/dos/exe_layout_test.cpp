@@ -48,12 +48,14 @@ int far_accesses_outside_their_block = 0;
 
 }  // namespace
 
-// The DOS machine's image_byte, over FWX.EXE's own image area.
-uint8_t image_byte(ImageRef block, uint16_t offset) {
+// The DOS machine's image reads, over FWX.EXE's own image area: a block's
+// base is its paragraph there.
+ImageBase image_base(ImageRef block) { return block; }
+uint8_t image_read_byte(ImageBase base, uint16_t offset) {
   bool inside = false;
-  for (const BlockExtent &extent : blocks()) inside |= extent.paragraph == block && offset < extent.length;
+  for (const BlockExtent &extent : blocks()) inside |= extent.paragraph == base && offset < extent.length;
   if (!inside) ++far_accesses_outside_their_block;
-  const size_t at = program().image_area + size_t(block) * 16 + offset;
+  const size_t at = program().image_area + size_t(base) * 16 + offset;
   return at < program().file.size() ? program().file[at] : 0;
 }
 
@@ -104,10 +106,11 @@ TEST(FwxExeLayout, CrcWalkReadsBothImagesExactlyFromTheirBlocks) {
   Bytes modem_code, loader;
   for (int i = 0; i < IMAGE_CHUNK_COUNT; ++i) {
     for (uint16_t offset = 0; offset < ImageChunkTable.length[i]; ++offset) {
-      modem_code.push_back(image_byte(ImageChunkTable.chunk[i], offset));
+      modem_code.push_back(image_read_byte(image_base(ImageChunkTable.chunk[i]), offset));
     }
   }
-  for (uint16_t offset = 0; offset < LoaderImageLength; ++offset) loader.push_back(image_byte(LoaderImage, offset));
+  for (uint16_t offset = 0; offset < LoaderImageLength; ++offset)
+    loader.push_back(image_read_byte(image_base(LoaderImage), offset));
   EXPECT_EQ(modem_code, file_bytes(FWX_MODEM_CODE_IMG));
   EXPECT_EQ(loader, file_bytes(FWX_LOADER_IMG));
   EXPECT_EQ(far_accesses_outside_their_block, 0);

@@ -12,21 +12,13 @@
 #include "platform/platform.h"
 #include "run/run_driver.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/core_state.h"
 #include "tests/support/faulty_line.h"
 
 namespace {
 
-struct ProcessExit {
-  int code;
-};
-
 const size_t kMaxArguments = 8;
 
 }  // namespace
-
-// The run ends the process; here it ends the input.
-[[noreturn]] void process_exit(int code) { throw ProcessExit{code & 0xFF}; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const fwx_fuzz::InScratchDirectory scratch;
@@ -48,15 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   modem::Modem modem;
   fwx_test::FaultyLine line(modem, {});
   machine.attach_line(&line);
-  fwx_test::reset_core_state();
   const uint8_t boot_mask = machine.pic_mask();
 
-  int code = -1;
-  try {
-    run_fwx(int(argv.size()), argv.data());
-  } catch (const ProcessExit &exit) {
-    code = exit.code;
-  }
+  const int code = run_fwx(int(argv.size()), argv.data());
   machine.attach_line(nullptr);
   fwx_fuzz::check(code != 0 || fwx_test::modem_verified(modem, line), "exit 0 without the modem's verdict");
   fwx_fuzz::check(machine.pic_mask() == boot_mask, "interrupt mask not as it was at boot");

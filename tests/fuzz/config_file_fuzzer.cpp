@@ -18,7 +18,6 @@
 #include "run/status.h"
 #include "serial/uart.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/core_state.h"
 #include "tests/support/scheduled_bytes.h"
 
 namespace {
@@ -70,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   pc::Machine &machine = pc::Machine::boot(pc::ClockMode::Virtual);
   CommandPeer peer(manner, rate);
   machine.attach_line(&peer);
-  fwx_test::reset_core_state();
   PortSettings.rate_hundreds = int16_t(rate / 100);
   PortSettings.divisor = uint8_t(115200 / rate);
   RunFlags.honour_xon_xoff = 1;

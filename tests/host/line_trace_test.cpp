@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "line/host/traced_peer.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/core_on_line.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
@@ -210,11 +211,11 @@ TEST(LineTrace, AFailedWriteIsToldOnceAndStopsTheTrace) {
   std::string error;
   auto trace = host::LineTrace::create("/dev/full", "fwx", "sim", host::TraceTime::Emulated, error);
   ASSERT_TRUE(trace) << error;
-  testing::internal::CaptureStderr();
+  fwx_test::CapturedOutput captured_stderr(STDERR_FILENO);
   // Lines enough for many blocks.
   for (int i = 0; i < 20000; ++i) trace->byte(TraceDirection::ToModem, 'A', 9600, Picos(i) * kSecond);
   trace->close(kSecond);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured_stderr.text(),
             "fwx: trace /dev/full: No space left on device; tracing stopped\n");
 }
 

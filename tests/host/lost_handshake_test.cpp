@@ -7,6 +7,7 @@
 #include "modem/scenario.h"
 #include "tests/host/line_programs.h"
 #include "tests/host/modem_bytes_cut.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/faulty_line.h"
 
 namespace {
@@ -20,9 +21,9 @@ constexpr uint32_t kRate = 115200;
 // `cut_after` on, for longer than any wait of the handshake.
 int16_t silent_modem_after(size_t cut_after) {
   const fwx_test::LineFault silence{Toward::Pc, FaultKind::Silence, cut_after, 255};
-  testing::internal::CaptureStdout();  // the core's own "Looking for modem..."
+  fwx_test::CapturedOutput captured_stdout;  // the core's own "Looking for modem..."
   const int16_t status = fwx_test::faulted_download(modem::Scenario{}, {silence}, kRate).status;
-  testing::internal::GetCapturedStdout();
+  captured_stdout.text();
   return status;
 }
 

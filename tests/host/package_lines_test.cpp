@@ -3,6 +3,11 @@
 // never answers and is never sent an image.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +31,15 @@ struct PtyModem {
   std::string link;
   ModemProgram modem;
 };
+
+// The line of `folder`/firmware.txt that gives `key`.
+int manifest_line(const std::string &folder, const std::string &key) {
+  std::ifstream manifest(folder + "/firmware.txt");
+  std::string line;
+  for (int number = 1; std::getline(manifest, line); ++number)
+    if (line.starts_with(key + " ") || line.starts_with(key + "=")) return number;
+  return 0;
+}
 
 // A package whose modem is not the one this fwx was built for: the
 // generator's second one, or the stand-in when this build took that.
@@ -89,11 +103,57 @@ TEST(PackageOnALine, ARehearsalPlaysThePackageFromItsFolder) {
   fwx_test::expect_verified_download(run, session.modem.finish());
 }
 
+// fwx-modem stops with the reader's message and exit code 2: on a folder
+// with nothing in it, on files that are no regular files (which it must
+// neither wait on nor read), and with what it echoes escaped.
 TEST(PackageOnALine, FwxModemRefusesABrokenPackageNamingTheFault) {
-  const std::string folder = fwx_test::scratch_directory();
+  struct Broken {
+    const char *what;
+    std::function<std::string(const std::string &folder)> make;  // the folder to give, the message
+  };
+  // The build's package with its loader replaced by `make_loader`'s.
+  const auto with_loader = [](const std::string &folder, const std::function<void(const std::string &)> &make_loader) {
+    std::filesystem::copy(FWX_PACKAGE_FOLDER, folder, std::filesystem::copy_options::recursive);
+    const std::filesystem::path loader = package::read_firmware_package(folder).files[1];
+    std::filesystem::remove(loader);
+    make_loader(loader.string());
+    return "firmware.txt:" + std::to_string(manifest_line(folder, "loader")) + ": cannot read " + loader.string();
+  };
+  const Broken cases[] = {
+      {"nothing there",
+       [](const std::string &folder) {
+         return folder + "/firmware.txt: cannot read " + folder + "/firmware.txt: No such file or directory";
+       }},
+      {"a manifest that is a directory",
+       [](const std::string &folder) {
+         std::filesystem::create_directory(folder + "/firmware.txt");
+         return folder + "/firmware.txt: cannot read " + folder + "/firmware.txt: a directory, not a regular file";
+       }},
+      {"a loader that is a directory",
+       [&](const std::string &folder) {
+         return folder + "/" +
+                with_loader(folder, [](const std::string &p) { std::filesystem::create_directory(p); }) +
+                ": a directory, not a regular file";
+       }},
+      {"a loader that is a FIFO nobody writes",
+       [&](const std::string &folder) {
+         return folder + "/" + with_loader(folder, [](const std::string &p) { mkfifo(p.c_str(), 0600); }) +
+                ": a FIFO, not a regular file";
+       }},
+  };
+  for (const Broken &c : cases) {
+    const std::string folder = fwx_test::scratch_directory();
+    const std::string message = c.make(folder);
+    const auto run = fwx_test::run_program(FWX_MODEM_PROGRAM, {"--pty", folder + "/modem", "--firmware", folder});
+    EXPECT_EQ(run.exit_code, 2) << c.what;
+    EXPECT_EQ(run.errors, "fwx-modem: firmware package: " + message + "\n") << c.what;
+  }
+  // A folder whose name holds an escape sequence is named escaped.
+  const std::string folder = fwx_test::scratch_directory() + "/\x1B[2J";
   const auto run = fwx_test::run_program(FWX_MODEM_PROGRAM, {"--pty", folder + "/modem", "--firmware", folder});
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.errors, "fwx-modem: firmware package: " + folder + "/firmware.txt: cannot read " + folder +
+  const std::string shown = folder.substr(0, folder.size() - 4) + "\\x1B[2J";
+  EXPECT_EQ(run.errors, "fwx-modem: firmware package: " + shown + "/firmware.txt: cannot read " + shown +
                             "/firmware.txt: No such file or directory\n");
 }
 

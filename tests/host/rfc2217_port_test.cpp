@@ -12,7 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "line/host/wire.h"
+#include "line/host/rfc2217_line.h"
+#include "line/paced_wire.h"
 
 namespace {
 
@@ -235,30 +236,52 @@ TEST_F(ComPortServer, NegotiationIsAnsweredOnlyWhenTheAnswerChangesAndBoundedInA
 }
 
 // The server switches its UART when the command arrives: the bytes at the
-// old rate must have had their time on the far wire first.
+// old rate must have had their time on the far wire first. The port says
+// when they have; the asker waits, not the port.
 TEST_F(ComPortServer, ARateChangeWaitsForTheBytesAtTheOldRateToLeave) {
   open_agreed();
   port_->set_rate(9600);
   server_reads();
   const auto written = std::chrono::steady_clock::now();
   for (char c : std::string("ATZ")) port_->write_character(uint8_t(c));
-  port_->set_rate(19200);
+  EXPECT_FALSE(port_->far_end_idle());
+  while (!port_->far_end_idle()) {
+  }
   const auto waited = std::chrono::steady_clock::now() - written;
+  port_->set_rate(19200);
   // Three characters, and one more for the network's jitter, at 9600 bit/s.
   EXPECT_GE(waited, std::chrono::microseconds(4 * 1041));
   EXPECT_EQ(server_reads(), "ATZ" + command({1, 0, 0, 0x4B, 0}));
 }
 
+// Through the pacer, a rate change is a state: the call returns at once,
+// the bytes before it go out, and the command follows once the far UART
+// has had their time, carried by flush().
 TEST_F(ComPortServer, AWireOnTheComPortFollowsTheUartAndCarriesTheData) {
   server_says(kServerGreeting);
+  port_.reset();
+  host::Rfc2217Line device(client_);
   std::string error;
-  ASSERT_TRUE(port_->open(1000, error)) << error;
+  ASSERT_TRUE(device.negotiate(1000, error)) << error;
   server_reads();
-  host::Wire wire(client_, host::WireKind::Tcp, std::move(port_));
+  line::PacedWire wire(device);
   EXPECT_EQ(server_reads(), command({1, 0, 0, 0x25, char(0x80)}));  // the wire's 9600
-  wire.set_rate(115200);
-  wire.set_modem_lines(true, false);
-  wire.send(0xFF, line::kPicosPerSecond);
+  const line::Picos start = line::kPicosPerSecond;
+  wire.send('A', start);
+  const auto asked = std::chrono::steady_clock::now();
+  wire.set_rate(115200, start);
+  EXPECT_TRUE(wire.rate_change_pending());
+  EXPECT_EQ(wire.rate(), 9600u);
+  wire.set_modem_lines(true, false, start);
+  wire.send(0xFF, start);
+  EXPECT_EQ(server_reads(), "A");
+  EXPECT_NE(wire.next_event(), line::kNever);
+  line::Picos now = start;
+  while (wire.rate_change_pending()) wire.flush(now += line::byte_time(9600) / 4);
+  // "A" and a character more at 9600 bit/s.
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::microseconds(2 * 1041));
+  EXPECT_EQ(wire.rate(), 115200u);
+  wire.flush(now);
   const Bytes expected =
       command({1, 0, 1, char(0xC2), 0}) + command({5, 8}) + command({5, 12}) + Bytes{IAC, IAC};
   EXPECT_EQ(server_reads(), expected);
@@ -271,7 +294,7 @@ TEST_F(ComPortServer, AWireOnTheComPortFollowsTheUartAndCarriesTheData) {
   EXPECT_EQ(byte, 0xFF);
   ASSERT_TRUE(wire.take(3 * line::kPicosPerSecond, byte, at));
   EXPECT_EQ(byte, 0x13);
-  client_ = -1;  // the wire closes it
+  client_ = -1;  // the device closes it
 }
 
 }  // namespace

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 template <typename... Arguments>
 std::string printed(const char *format, Arguments... arguments) {
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
   out_format(format, arguments...);
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
+  return captured_stdout.text();
 }
 
 TEST(StandardOutput, ConversionsOfTheSettingsScreenAndMessages) {
@@ -33,13 +33,12 @@ TEST(StandardOutput, ConversionsOfTheSettingsScreenAndMessages) {
 }
 
 TEST(StandardOutput, LinesAndCharactersArePlainBytesWhenRedirected) {
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
   out_line("  Looking for modem...");
   out_char('\xB0');
   out_char('\b');
   out_line("");
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Looking for modem...\n\xB0\b\n");
+  EXPECT_EQ(captured_stdout.text(), "  Looking for modem...\n\xB0\b\n");
 }
 
 std::vector<std::string> pieces(const std::string &contents, size_t size = 80) {

@@ -8,9 +8,9 @@
 namespace {
 
 uint16_t crc_of(std::string_view text) {
-  CrcAccumulator = CrcInitialValue;
-  for (char c : text) crc16_update(uint8_t(c));
-  return CrcAccumulator;
+  uint16_t crc = CrcInitialValue;
+  for (char c : text) crc = crc16_step(crc, uint8_t(c));
+  return crc;
 }
 
 TEST(Crc16, KnownValues) {
@@ -31,9 +31,8 @@ TEST(Crc16, ByteUpdateEqualsEightBitSteps) {
   int mismatches = 0;
   for (uint32_t accumulator = 0; accumulator <= 0xFFFF; ++accumulator) {
     for (uint32_t byte = 0; byte <= 0xFF; ++byte) {
-      CrcAccumulator = uint16_t(accumulator);
-      crc16_update(uint8_t(byte));
-      if (CrcAccumulator != bitwise_update(uint16_t(accumulator), uint8_t(byte)) && ++mismatches <= 5) {
+      const uint16_t stepped = crc16_step(uint16_t(accumulator), uint8_t(byte));
+      if (stepped != bitwise_update(uint16_t(accumulator), uint8_t(byte)) && ++mismatches <= 5) {
         ADD_FAILURE() << std::hex << "accumulator 0x" << accumulator << ", byte 0x" << byte;
       }
     }

@@ -19,7 +19,8 @@ const Bytes &image_area() {
 
 Bytes block_bytes(ImageRef block, size_t length) {
   Bytes bytes;
-  for (size_t i = 0; i < length; ++i) bytes.push_back(image_byte(block, uint16_t(i)));
+  const ImageBase base = image_base(block);
+  for (size_t i = 0; i < length; ++i) bytes.push_back(image_read_byte(base, uint16_t(i)));
   return bytes;
 }
 
@@ -41,5 +42,7 @@ TEST(DosImageArea, ModemCodeValidates) { EXPECT_EQ(image_crc(), ExpectedImageCrc
 
 }  // namespace
 
-// The DOS machine reads the area with far accesses; here it is a file's bytes.
-uint8_t image_byte(ImageRef block, uint16_t offset) { return image_area().at(size_t(block) * 16 + offset); }
+// The DOS machine reads the area with far accesses from the block's segment;
+// here the area is a file's bytes, and a block's base its paragraph there.
+ImageBase image_base(ImageRef block) { return block; }
+uint8_t image_read_byte(ImageBase base, uint16_t offset) { return image_area().at(size_t(base) * 16 + offset); }

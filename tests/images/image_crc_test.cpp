@@ -9,9 +9,9 @@
 namespace {
 
 uint16_t crc_of(const Bytes &bytes) {
-  CrcAccumulator = CrcInitialValue;
-  for (uint8_t b : bytes) crc16_update(b);
-  return CrcAccumulator;
+  uint16_t crc = CrcInitialValue;
+  for (uint8_t b : bytes) crc = crc16_step(crc, b);
+  return crc;
 }
 
 // The expected value is the package's: the CRC of the modem code file the

@@ -13,7 +13,7 @@ deb=$(ls "$out"/*.deb)
 status=0
 dpkg-deb -c "$deb" | awk '{print $6}' > "$out/files"
 for file in usr/bin/fwx usr/bin/fwx-modem usr/share/fwx/FWX.EXE usr/share/man/man1/fwx.1.gz \
-    usr/share/man/man1/fwx-modem.1.gz usr/share/doc/fwx/copyright usr/share/doc/fwx/changelog.gz; do
+    usr/share/man/man1/fwx-modem.1.gz usr/share/man/man5/fwx-firmware.5.gz usr/share/doc/fwx/copyright usr/share/doc/fwx/changelog.gz; do
   grep -qx "\./$file" "$out/files" || { echo "not in the package: /$file"; status=1; }
 done
 dpkg-deb -f "$deb" Description | tr "\n" " " | tr -s " " | grep -qE "carries the firmware package [^ ]|carries the stand-in firmware package" || {

@@ -8,7 +8,8 @@ DESTDIR=$stage cmake --install "$build" --prefix /usr > "$stage.log" 2>&1 || {
   cat "$stage.log"; rm -f "$stage.log"; exit 1; }
 rm -f "$stage.log"
 status=0
-for file in bin/fwx bin/fwx-modem share/fwx/FWX.EXE share/man/man1/fwx.1 share/man/man1/fwx-modem.1; do
+for file in bin/fwx bin/fwx-modem share/fwx/FWX.EXE share/man/man1/fwx.1 share/man/man1/fwx-modem.1 \
+    share/man/man5/fwx-firmware.5; do
   [ -s "$stage/usr/$file" ] || { echo "missing: /usr/$file"; status=1; }
 done
 for program in bin/fwx bin/fwx-modem; do

@@ -1,10 +1,10 @@
 #!/bin/sh
-# The manual pages pass mandoc's lint, and name every setting of fwx --help
-# and every option of fwx-modem --help. Skipped (77) without mandoc.
+# The manual pages pass mandoc's lint, name every setting of fwx --help and
+# every option of fwx-modem --help, and lead to the package's page. Skipped (77) without mandoc.
 man=$1 fwx=$2 modem=$3
 command -v mandoc > /dev/null || { echo "mandoc is not installed"; exit 77; }
 status=0
-mandoc -T lint -W warning "$man/fwx.1" "$man/fwx-modem.1" || status=1
+mandoc -T lint -W warning "$man/fwx.1" "$man/fwx-modem.1" "$man/fwx-firmware.5" || status=1
 settings=$("$fwx" --help | grep -o 'FWX_[A-Z]*' | sort -u)
 options=$("$modem" --help | grep -o -- '--[a-z]*' | sort -u)
 # A help text that lists nothing would let every page pass.
@@ -18,6 +18,9 @@ for option in $options; do
 done
 for code in 2 31 32; do
   grep -q "^\.It $code\$" "$man/fwx.1" || { echo "fwx.1 lacks exit code $code"; status=1; }
+done
+for page in fwx.1 fwx-modem.1; do
+  sed -n '/^\.Sh SEE ALSO/,$p' "$man/$page" | grep -q '^\.Xr fwx-firmware 5' || { echo "$page does not name fwx-firmware(5)"; status=1; }
 done
 grep -q "Any other code is the modem's byte" "$man/fwx.1" || { echo "fwx.1 lacks the modem's byte"; status=1; }
 exit $status

@@ -103,8 +103,8 @@ TEST(ModemDownload, XoffIsHeldForTheScenarioTicks) {
 
 TEST(ModemDownload, AStreamThatEndsWhileXoffIsHeldReleasesTheLine) {
   CoreOnLine line(scenario("loader.xoff=200@" + std::to_string(loader().size())));
-  ASSERT_EQ(find_modem(LoaderCommand, 1), 1);
-  EXPECT_EQ(transmit_loader(), 1);
+  ASSERT_TRUE(find_modem(LoaderCommand, SELECT_LOADER_GUARD));
+  EXPECT_TRUE(transmit_loader());
   line.wait(kTick);
   EXPECT_EQ(line.tap.xoffs(), 1);
   EXPECT_EQ(xoff_received, 0);
@@ -124,7 +124,7 @@ TEST(ModemDownload, ABadRecordIsReportedAsSoonAsItCompletes) {
   bad[start + 6] ^= 0x01;  // a data byte; the checksum no longer fits
 
   CoreOnLine line;
-  ASSERT_EQ(find_modem(LoaderCommand, 1), 1);
+  ASSERT_TRUE(find_modem(LoaderCommand, SELECT_LOADER_GUARD));
   EXPECT_EQ(line.stream(bad), BAD_LINE_CHECKSUM);
   EXPECT_GE(line.modem.stats(Phase::Loader).image_bytes, end);
   EXPECT_LE(line.modem.stats(Phase::Loader).image_bytes, end + 1);
@@ -140,7 +140,7 @@ TEST(ModemDownload, ARecordStreamOtherThanTheCarriedOneFailsTheCrc) {
   other[checksum] = static_cast<uint8_t>(-sum);  // every record still checks
 
   CoreOnLine line;
-  ASSERT_EQ(find_modem(LoaderCommand, 1), 1);
+  ASSERT_TRUE(find_modem(LoaderCommand, SELECT_LOADER_GUARD));
   EXPECT_EQ(line.stream(other), 0);
   line.wait(108 * kTick);
   EXPECT_EQ(line.modem.stats(Phase::Loader).image_bytes, other.size());
@@ -185,7 +185,7 @@ TEST(ModemDownload, NoiseCorruptsTheSameWayForTheSameSeed) {
 
 TEST(ModemDownload, AttentionMidStreamStartsAFreshDownload) {
   CoreOnLine line;
-  ASSERT_EQ(find_modem(LoaderCommand, 1), 1);
+  ASSERT_TRUE(find_modem(LoaderCommand, SELECT_LOADER_GUARD));
   std::vector<uint8_t> half(loader().begin(), loader().begin() + 3000);
   EXPECT_EQ(line.stream(half), 0);
   const size_t heard = line.tap.heard().size();

@@ -12,6 +12,7 @@
 #include "protocol/modem_constants.h"
 #include "random/prng.h"
 #include "run/status.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/faulty_line.h"
 
 namespace {
@@ -63,9 +64,9 @@ TEST(FaultSoak, NoSuccessWithoutTheModemsVerdictAndEveryRunEnds) {
   for (int run = 0; run < kRuns; ++run) {
     const uint32_t rate = kRates[prng.below(3)];
     const std::vector<LineFault> faults = draw_faults(prng, clean.sent_to_modem, clean.sent_to_pc);
-    testing::internal::CaptureStdout();  // the run's progress lines
+    fwx_test::CapturedOutput captured_stdout;  // the run's progress lines
     const fwx_test::FaultedDownload r = fwx_test::faulted_download({}, faults, rate);
-    testing::internal::GetCapturedStdout();
+    captured_stdout.text();
     ++outcomes[r.status];
     EXPECT_TRUE(r.status != DOWNLOAD_OK || r.verified) << "run " << run << ", " << describe(faults, rate);
     EXPECT_LT(r.took, fwx_test::kLongestDownload) << "run " << run << ", " << describe(faults, rate);

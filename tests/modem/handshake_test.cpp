@@ -12,7 +12,7 @@ TEST(ModemHandshake, AnswersAtTheAttentionRateAndProbesAt9600) {
   for (uint32_t rate : {9600u, 38400u, 115200u}) {
     SCOPED_TRACE(rate);
     CoreOnLine line({}, rate);
-    ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
+    ASSERT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_COMPLETE);
 
     const std::vector<Heard> &sent = line.tap.sent();
     const std::vector<Heard> &heard = line.tap.heard();
@@ -92,13 +92,13 @@ TEST(ModemHandshake, ARefusalOrWrongGuardReturnsToCommandMode) {
     SCOPED_TRACE(c.name);
     CoreOnLine line;
     line.tap.replacements = c.replacements;
-    ASSERT_EQ(handshake(c.command, 1), HANDSHAKE_COMPLETE);
+    ASSERT_EQ(handshake(c.command, SELECT_LOADER_GUARD), HANDSHAKE_COMPLETE);
     const size_t heard = line.tap.heard().size();
     line.wait(100 * kTick);
     EXPECT_EQ(line.tap.heard().size(), heard);
     EXPECT_EQ(line.modem.state(), modem::ModemState::Command);
     line.tap.replacements.clear();
-    EXPECT_EQ(find_modem(LoaderCommand, 1), 1);
+    EXPECT_TRUE(find_modem(LoaderCommand, SELECT_LOADER_GUARD));
     EXPECT_EQ(run_status, ERASE_COMPLETE);
   }
 }

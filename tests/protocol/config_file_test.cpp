@@ -7,6 +7,7 @@
 
 #include "protocol/config_file.h"
 #include "tests/protocol/protocol_fixture.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/case_name.h"
 #include "tests/support/run_program.h"
 
@@ -44,12 +45,12 @@ class ConfigFile : public ProtocolTest {
   }
   // Runs the file; returns what it printed.
   std::string run() {
-    testing::internal::CaptureStdout();
+    fwx_test::CapturedOutput captured_stdout;
     start_ = ticks();
     run_config_file();
     took_ = ticks() - start_;
     EXPECT_EQ(run_status, DOWNLOAD_OK);
-    return testing::internal::GetCapturedStdout();
+    return captured_stdout.text();
   }
   // The tick count when the modem had received `count` bytes.
   uint64_t tick_of_byte(size_t count) const { return modem_.received().at(count - 1).at / kTickTime; }

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "protocol/download_record.h"
 #include "protocol/handshake.h"
 #include "tests/protocol/protocol_fixture.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/case_name.h"
 
 namespace fwx_test {
@@ -13,9 +15,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 std::string message_of(StatusCode code) {
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
   report_status(code);
-  return testing::internal::GetCapturedStdout();
+  return captured_stdout.text();
 }
 
 const uint64_t kShort = 0;  // well inside the budget
@@ -28,8 +30,8 @@ struct HandshakeRow {
   StatusCode result;
   Bytes sent_after_attention;
   uint64_t ticks;  // the whole run of the handshake, or kShort
-  int16_t cmd = LoaderCommand;
-  int16_t sel = 1;
+  uint8_t cmd = LoaderCommand;
+  GuardSelector sel = SELECT_LOADER_GUARD;
 };
 
 const HandshakeRow kHandshakeRows[] = {
@@ -59,9 +61,7 @@ const HandshakeRow kHandshakeRows[] = {
     {"bytes during the settle period", {.during_settle = {0x41, 0x00, 0x52}}, HANDSHAKE_COMPLETE, kAccepted,
      kShort},
     {"modem-code phase", {}, HANDSHAKE_COMPLETE, {IdentQuery, 4, ModemCodeGuard[0], ModemCodeGuard[1]},
-     kShort, ModemCodeCommand, 2},
-    {"any other selector takes the loader guard", {}, HANDSHAKE_COMPLETE,
-     {IdentQuery, 4, LoaderGuard[0], LoaderGuard[1]}, kShort, ModemCodeCommand, 3},
+     kShort, ModemCodeCommand, SELECT_MODEM_CODE_GUARD},
 };
 
 using Handshake = ProtocolTest;
@@ -72,7 +72,7 @@ TEST_P(HandshakeReply, GivesItsResultBytesAndDuration) {
   const HandshakeRow &row = GetParam();
   Identity modem = row.modem;
   modem.status = {};
-  script_handshake(modem_, modem, uint8_t(row.cmd));
+  script_handshake(modem_, modem, row.cmd);
   const uint64_t start = ticks();
 
   EXPECT_EQ(handshake(row.cmd, row.sel), row.result);
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HandshakeReply, testing::ValuesIn(kHandshakeRows)
 
 TEST_F(Handshake, ProbeRunsAt19200And9600ThenTheConfiguredRate) {
   script_handshake(modem_, {});
-  ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
+  ASSERT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_COMPLETE);
   run_bytes(10);
 
   const auto &got = modem_.received();
@@ -108,10 +108,67 @@ TEST_F(Handshake, ProbeRunsAt19200And9600ThenTheConfiguredRate) {
 
 TEST_F(Handshake, FailedProbeStillPutsTheConfiguredRateBack) {
   script_handshake(modem_, {.echo = {0x52}});
-  ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_FAILED);
+  ASSERT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_FAILED);
   EXPECT_EQ(PortSettings.divisor, 2);
   EXPECT_EQ(modem_.line_bit_rate(), kConfiguredRate);
 }
+
+// Echoes the probe at the query's own rate so that the echo lands in the
+// tick that ends the settle period: it is in the ring when the echo wait
+// first polls, with the handshake's time already up. A modem that answers
+// does so two ticks before the budget ends, so that it runs out in that same
+// tick; one that does not leaves the budget spent before the probe.
+class EchoAfterTheBudget : public pc::ScriptedPeer {
+ public:
+  explicit EchoAfterTheBudget(bool answers) : answers_(answers) {}
+  void receive(uint8_t byte, uint32_t rate, line::Picos at) override {
+    pc::ScriptedPeer::receive(byte, rate, at);
+    // The budget was armed as the first attention byte was queued.
+    if (received().size() == 1 && answers_) {
+      send({AnswerSet[0]}, kConfiguredRate, line::tick_time(tick_after(at) + 177) + kMillisecond);
+    }
+    if (byte == IdentQuery) send({IdentQuery}, rate, line::tick_time(tick_after(at) + 1) - line::byte_time(rate));
+  }
+
+ private:
+  static uint64_t tick_after(line::Picos at) {
+    uint64_t k = 1;
+    while (line::tick_time(k) <= at) ++k;
+    return k;
+  }
+  bool answers_;
+};
+
+struct LateEchoRow {
+  const char *name;
+  bool answers;
+  FailureCause cause;
+};
+
+const LateEchoRow kLateEchoRows[] = {
+    {"after no answer", false, CAUSE_SILENT},
+    {"as the budget runs out", true, CAUSE_NO_ECHO},
+};
+
+class LateEcho : public ProtocolTest, public testing::WithParamInterface<LateEchoRow> {};
+
+TEST_P(LateEcho, TakenAfterTheTimeIsUpDoesNotCount) {
+  const LateEchoRow &row = GetParam();
+  EchoAfterTheBudget modem(row.answers);
+  machine().attach_line(&modem);
+
+  EXPECT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_FAILED);
+  run_bytes(10);
+
+  Bytes sent = attention();
+  sent.push_back(IdentQuery);
+  EXPECT_EQ(modem.received_values(), sent) << "no identification wait, no refusal";
+  EXPECT_FALSE(modem.sending()) << "the echo went out";
+  EXPECT_EQ(DownloadRecord.failure_cause, row.cause);
+  machine().attach_line(nullptr);  // before the modem goes
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LateEcho, testing::ValuesIn(kLateEchoRows), RowName());
 
 TEST_F(Handshake, LeftOverAnswerInTheRingCountsAsTheAnswer) {
   modem_.send({0x41, AnswerSet[2]}, kConfiguredRate, machine().now());
@@ -119,15 +176,15 @@ TEST_F(Handshake, LeftOverAnswerInTheRingCountsAsTheAnswer) {
   // The modem answers only the probe: the answer it sent earlier must do.
   modem_.after({IdentQuery}, {{{IdentQuery}, 9600, kTickTime * 5 / 2}, {{0xE2, 13, 0, 7}, kConfiguredRate, kMillisecond}});
 
-  EXPECT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
+  EXPECT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_COMPLETE);
 }
 
 TEST_F(Handshake, FlagsOfTheFirstHandshakeCarryTheSecond) {
   script_handshake(modem_, {.status = {}});
   script_handshake(modem_, {.ident = {0x33, 77, 0, 7}, .status = {}}, ModemCodeCommand);
 
-  ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
-  EXPECT_EQ(handshake(ModemCodeCommand, 2), HANDSHAKE_COMPLETE);
+  ASSERT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_COMPLETE);
+  EXPECT_EQ(handshake(ModemCodeCommand, SELECT_MODEM_CODE_GUARD), HANDSHAKE_COMPLETE);
   EXPECT_EQ(RunFlags.platform_ok, 1);
   EXPECT_EQ(RunFlags.country_ok, 1);
 }
@@ -136,16 +193,16 @@ TEST_F(Handshake, ReservedByteIsCheckedAgainInTheSecondHandshake) {
   script_handshake(modem_, {.status = {}});
   script_handshake(modem_, {.ident = {0xE2, 13, 5, 7}, .status = {}}, ModemCodeCommand);
 
-  ASSERT_EQ(handshake(LoaderCommand, 1), HANDSHAKE_COMPLETE);
-  EXPECT_EQ(handshake(ModemCodeCommand, 2), HANDSHAKE_FAILED);
+  ASSERT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), HANDSHAKE_COMPLETE);
+  EXPECT_EQ(handshake(ModemCodeCommand, SELECT_MODEM_CODE_GUARD), HANDSHAKE_FAILED);
 }
 
 TEST_F(Handshake, OneFlagSetFirstStillNeedsTheOtherCheck) {
   script_handshake(modem_, {.ident = {0x01, 13, 0, 7}, .status = {}});  // platform passes, country fails
   script_handshake(modem_, {.ident = {0x01, 99, 0, 7}, .status = {}});
 
-  ASSERT_EQ(handshake(LoaderCommand, 1), COUNTRY_MISMATCH);
-  EXPECT_EQ(handshake(LoaderCommand, 1), COUNTRY_MISMATCH);
+  ASSERT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), COUNTRY_MISMATCH);
+  EXPECT_EQ(handshake(LoaderCommand, SELECT_LOADER_GUARD), COUNTRY_MISMATCH);
   EXPECT_EQ(RunFlags.platform_ok, 1);
   EXPECT_EQ(RunFlags.country_ok, 0);
 }
@@ -154,7 +211,7 @@ struct FindRow {
   const char *name;
   Identity modem;
   int16_t verbose;
-  int16_t result;
+  bool result;
   StatusCode status;
   std::optional<StatusCode> shown;  // the status reported after the banner line
   uint64_t min_ticks = 0;
@@ -193,11 +250,11 @@ TEST_P(FindModem, StatusBytesDecideThePhase) {
   RunFlags.verbose = row.verbose;
   script_handshake(modem_, row.modem);
   const uint64_t start = ticks();
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
 
-  const int16_t result = find_modem(LoaderCommand, 1);
+  const bool result = find_modem(LoaderCommand, SELECT_LOADER_GUARD);
 
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = captured_stdout.text();
   EXPECT_EQ(result, row.result);
   EXPECT_EQ(run_status, row.status);
   EXPECT_EQ(printed, "  Looking for modem...\n" + shown);

@@ -13,13 +13,13 @@
 #include "platform/pc/machine.h"
 #include "protocol/transmission.h"
 #include "tests/protocol/protocol_fixture.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/console_text.h"
 
 namespace fwx_test {
 namespace {
 
 const uint8_t kFullBlock = 0xDB;
-const uint8_t kEmptyCell = 0xB0;
 
 uint32_t modem_code_length() {
   uint32_t total = 0;
@@ -86,12 +86,12 @@ TEST_F(ModemCode, BlocksComeEveryIntervalAndStopAtFifty) {
   BlockWatch watch(machine());
   watch.after_count(modem_code_length(), {{{20}, kConfiguredRate}});
   machine().attach_line(&watch);
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
 
-  EXPECT_EQ(transmit_modem_code(), 1);
+  EXPECT_TRUE(transmit_modem_code());
 
   // Redirected output keeps the log free of shades and backspaces.
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Transmitting Modem Code...\n\n  Modem Calculating CRC...\n");
+  EXPECT_EQ(captured_stdout.text(), "  Transmitting Modem Code...\n\n  Modem Calculating CRC...\n");
   EXPECT_EQ(run_status, DOWNLOAD_OK);
   EXPECT_EQ(blocks_on_console(machine()), 50);
   const std::vector<int> &blocks = watch.blocks_at();
@@ -108,12 +108,12 @@ TEST_F(ModemCode, BlocksComeEveryIntervalAndStopAtFifty) {
 
 TEST_F(ModemCode, BarOnTheConsoleIsFilledCellByCell) {
   modem_.after_count(modem_code_length(), {{{20}, kConfiguredRate}});
-  int16_t result;
+  bool result;
   {
     StdoutOnTerminal terminal;
     result = transmit_modem_code();
   }
-  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(result);
   const int bar_row = machine().cursor_row() - 2;  // the CRC line, then its line break
   ASSERT_GE(bar_row, 0);
   EXPECT_EQ(console_text(machine(), bar_row, 0, 53), "  " + std::string(50, char(kFullBlock)) + " ");
@@ -123,23 +123,23 @@ TEST_F(ModemCode, BarOnTheConsoleIsFilledCellByCell) {
 
 TEST_F(ModemCode, LoaderDrawsNoBlocks) {
   modem_.after_count(LoaderImageLength, {{{20}, kConfiguredRate}});
-  int16_t result;
+  bool result;
   {
     StdoutOnTerminal terminal;
     result = transmit_loader();
   }
-  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(result);
   EXPECT_EQ(blocks_on_console(machine()), 0);
 }
 
 TEST_F(ModemCode, QuietRunDrawsNothing) {
   RunFlags.verbose = 0;
   modem_.after_count(modem_code_length(), {{{25}, kConfiguredRate}});
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
 
-  EXPECT_EQ(transmit_modem_code(), 0);
+  EXPECT_FALSE(transmit_modem_code());
 
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured_stdout.text(), "");
   EXPECT_EQ(run_status, BAD_CRC);
   EXPECT_EQ(blocks_on_console(machine()), 0);
   EXPECT_TRUE(machine().cursor_visible());

@@ -7,6 +7,7 @@
 #include "platform/pc/machine.h"
 #include "protocol/transmission.h"
 #include "tests/protocol/protocol_fixture.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/case_name.h"
 
 namespace fwx_test {
@@ -155,7 +156,7 @@ struct VerdictRow {
   const char *name;
   std::vector<Send> after_image;  // once the whole loader has arrived
   std::vector<Send> during;       // once `during_at` loader bytes have arrived
-  int16_t result;
+  bool result;
   StatusCode status;
   bool crc_line;
   uint64_t min_ticks = 0;
@@ -197,17 +198,17 @@ TEST_P(LoaderVerdict, DecidesThePhase) {
   RunFlags.honour_xon_xoff = 0;
   if (!row.during.empty()) modem_.after_count(row.during_at, row.during);
   if (!row.after_image.empty()) modem_.after_count(N, row.after_image);
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
   const uint64_t start = ticks();
 
-  const int16_t result = transmit_loader();
+  const bool result = transmit_loader();
 
   const uint64_t took = ticks() - start;
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = captured_stdout.text();
   EXPECT_EQ(result, row.result);
   EXPECT_EQ(run_status, row.status);
   EXPECT_EQ(printed, std::string("  Transmitting Loader...\n") + (row.crc_line ? "  Modem Calculating CRC...\n" : ""));
-  if (row.result == 1) {
+  if (row.result) {
     EXPECT_EQ(received_from(0), Bytes(LoaderImage, LoaderImage + N));
   }
   EXPECT_EQ(RunFlags.honour_xon_xoff, 1);
@@ -254,7 +255,7 @@ TEST_P(VerdictAtTheEndOfTheWait, CountsOnlyBeforeTheTickThatEndsIt) {
   VerdictAtTheDeadline modem(machine(), row.early);
   machine().attach_line(&modem);
 
-  EXPECT_EQ(transmit_loader(), row.status == DOWNLOAD_OK ? 1 : 0);
+  EXPECT_EQ(transmit_loader(), row.status == DOWNLOAD_OK);
   EXPECT_EQ(run_status, row.status);
   machine().attach_line(nullptr);  // before the modem goes
 }
@@ -263,18 +264,18 @@ INSTANTIATE_TEST_SUITE_P(Rows, VerdictAtTheEndOfTheWait, testing::ValuesIn(kDead
 
 TEST_F(Transmission, LoaderGoesOutWholeAndInOrder) {
   modem_.after_count(LoaderImageLength, {{{20}, R}});
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(transmit_loader(), 1);
-  testing::internal::GetCapturedStdout();
+  fwx_test::CapturedOutput captured_stdout;
+  ASSERT_TRUE(transmit_loader());
+  captured_stdout.text();
   EXPECT_EQ(received_from(0), Bytes(LoaderImage, LoaderImage + LoaderImageLength));
 }
 
 TEST_F(Transmission, QuietLoaderPrintsNothingAndLeavesTheCursor) {
   RunFlags.verbose = 0;
   modem_.after_count(LoaderImageLength, {{{20}, R}});
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(transmit_loader(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  fwx_test::CapturedOutput captured_stdout;
+  EXPECT_TRUE(transmit_loader());
+  EXPECT_EQ(captured_stdout.text(), "");
   EXPECT_TRUE(machine().cursor_visible());
 }
 
@@ -282,11 +283,11 @@ TEST_F(Transmission, ModemResetWaitIs22To23TicksInQuietRunsToo) {
   RunFlags.verbose = 0;
   machine().run_for(kTickTime / 3);  // start between two ticks
   const line::Picos start = machine().now();
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
 
-  EXPECT_EQ(wait_modem_reset(), 1);
+  wait_modem_reset();
 
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Waiting for modem to reset...\n");
+  EXPECT_EQ(captured_stdout.text(), "  Waiting for modem to reset...\n");
   const line::Picos took = machine().now() - start;
   EXPECT_GE(took, 22 * kTickTime);
   EXPECT_LE(took, 23 * kTickTime);

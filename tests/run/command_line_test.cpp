@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "run/command_line.h"
 #include "run/settings.h"
-#include "tests/support/core_state.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -27,16 +28,16 @@ std::ostream &operator<<(std::ostream &os, const Settings &s) {
 
 class CommandLine : public testing::Test {
  protected:
-  void SetUp() override { fwx_test::reset_core_state(); }
+  void SetUp() override { reset_core(); }
   // Parses the arguments in order, stopping like the run does; returns the last result.
   int parse(const std::vector<std::string> &arguments) {
-    testing::internal::CaptureStdout();
+    fwx_test::CapturedOutput captured_stdout;
     int result = CONTINUE;
     for (const std::string &a : arguments) {
       result = parse_option(a.c_str());
       if (result != CONTINUE) break;
     }
-    printed_ = testing::internal::GetCapturedStdout();
+    printed_ = captured_stdout.text();
     return result;
   }
   std::string printed_;
@@ -124,7 +125,7 @@ const Case kCases[] = {
 
 TEST_F(CommandLine, EachArgumentGivesItsResultAndSettings) {
   for (const Case &c : kCases) {
-    fwx_test::reset_core_state();  // each row from the program-start state
+    reset_core();  // each row from the program-start state
     std::string joined;
     for (const std::string &a : c.arguments) joined += a + " ";
     EXPECT_EQ(parse(c.arguments), c.result) << joined;
@@ -134,12 +135,12 @@ TEST_F(CommandLine, EachArgumentGivesItsResultAndSettings) {
 
 TEST_F(CommandLine, QuietAndSkipFlagsIgnoreWhatFollowsTheLetter) {
   for (const char *q : {"/q", "/Q", "/quiet"}) {
-    fwx_test::reset_core_state();
+    reset_core();
     EXPECT_EQ(parse({q}), CONTINUE) << q;
     EXPECT_EQ(RunFlags.verbose, 0) << q;
   }
   for (const char *p : {"/p", "/P", "/please"}) {
-    fwx_test::reset_core_state();
+    reset_core();
     EXPECT_EQ(parse({p}), CONTINUE) << p;
     EXPECT_EQ(RunFlags.skip_confirm, 1) << p;
   }

@@ -9,16 +9,15 @@
 #include "run/copyright.h"
 #include "run/run_driver.h"
 #include "run/settings.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/case_name.h"
 #include "tests/support/console_text.h"
-#include "tests/support/core_state.h"
 
 namespace {
 
 class Screens : public testing::Test {
  protected:
   void SetUp() override {
-    fwx_test::reset_core_state();
     machine_ = &pc::Machine::boot(pc::ClockMode::Virtual);
   }
   void type(const std::string &keys) {
@@ -56,9 +55,9 @@ using SettingsScreen = ScreensRow<ScreenRow>;
 TEST_P(SettingsScreen, LaysOutEachSetting) {
   PortSettings = GetParam().settings;
   type("y");
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
   StatusCode answer = confirm_settings();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().expected);
+  EXPECT_EQ(captured_stdout.text(), GetParam().expected);
   EXPECT_EQ(answer, SETTINGS_ACCEPTED);
 }
 
@@ -85,9 +84,9 @@ using Question = ScreensRow<AnswerRow>;
 TEST_P(Question, TakesOnlyYOrNAndEchoesItInUpperCase) {
   const AnswerRow &row = GetParam();
   type(row.keys);
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
   EXPECT_EQ(confirm_settings(), row.answer);
-  testing::internal::GetCapturedStdout();
+  captured_stdout.text();
   // Standard output is captured, so the echo is the only thing on the console.
   EXPECT_EQ(row_text(0), std::string(1, row.echo) + std::string(pc::kColumns - 1, ' '));
   EXPECT_FALSE(con_key_waiting());
@@ -97,9 +96,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, Question, testing::ValuesIn(kAnswerRows), fwx_tes
 
 TEST_F(Screens, QuestionAnswersNoWhenInputHasEnded) {
   machine_->end_of_key_input();
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
   EXPECT_EQ(confirm_settings(), ABORTED_BY_USER);
-  testing::internal::GetCapturedStdout();
+  captured_stdout.text();
 }
 
 TEST_F(Screens, BreakAtThePromptIsSwallowedAndTheQuestionKeepsWaiting) {
@@ -113,9 +112,9 @@ TEST_F(Screens, BreakAtThePromptIsSwallowedAndTheQuestionKeepsWaiting) {
       machine_->type_key('y');
     }
   });
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
   EXPECT_EQ(confirm_settings(), SETTINGS_ACCEPTED);
-  testing::internal::GetCapturedStdout();
+  captured_stdout.text();
   EXPECT_GE(idle_calls, 2);
 }
 
@@ -134,7 +133,7 @@ TEST_F(Screens, CreditsScreenShowsItsTextsInTheirColoursUntilAKey) {
   };
   const Text texts[] = {
       {1, 20, 0x5B, "Kelvane Modem Software Downloader"},
-      {2, 33, 0x4F, " Version 1.00 "},
+      {2, 33, 0x4F, " Version " FWX_VERSION " "},
       {4, 8, 0x0F, CopyrightNotice},
       {7, 8, 0x0E, "Design, Coding, and the ubiquitous question 'WHY'      : "},
       {9, 8, 0x02, "System level coding and the obligitory answer 'BECAUSE': "},

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "run/status.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
 std::string printed(StatusCode code) {
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
   report_status(code);
-  fflush(stdout);
-  return testing::internal::GetCapturedStdout();
+  return captured_stdout.text();
 }
 
 const std::string kUsage =
@@ -83,10 +83,9 @@ TEST(ReportStatus, EveryCodePrintsItsExactText) {
 }
 
 TEST(ShowUsage, PrintsThirteenLinesAndStops) {
-  testing::internal::CaptureStdout();
+  fwx_test::CapturedOutput captured_stdout;
   StatusCode result = show_usage();
-  fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), kUsage);
+  EXPECT_EQ(captured_stdout.text(), kUsage);
   EXPECT_EQ(result, STOP_OK);
 }
 

@@ -3,7 +3,8 @@
 # every value and size, and runs the suite there: a size, a value or a chunk
 # boundary of the stand-in assumed anywhere in the code, the tests or the
 # benchmarks fails it. The real-clock downloads over TCP and serial ports,
-# which the pty download covers, and this test itself are left out.
+# which the pty download covers, and the trees the suite builds itself
+# (this one and the manual's worked example among them) are left out.
 #   tests/second_package/build_and_test.sh SOURCE_DIR BUILD_DIR IMAGE_GEN
 set -e
 source_dir=$1 build_dir=$2 image_gen=$3
@@ -19,4 +20,4 @@ fi
 cmake -S "$source_dir" -B "$build_dir/tree" -DFWX_FIRMWARE="$build_dir/package" >/dev/null
 cmake --build "$build_dir/tree" -j6 >/dev/null
 ctest --test-dir "$build_dir/tree" -j4 --output-on-failure \
-  -E '^(second_package_build_and_test|fuzzers_build_and_run_briefly|host_real_line_download_(Tcp|SerialPorts)|host_remote_line_download_.*)$'
+  -E '^(second_package_build_and_test|manual_firmware_example_builds_and_flashes|clang_build_and_test|programs_build_without_test_libraries|fuzzers_build_and_run_briefly|host_real_line_download_(Tcp|SerialPorts)|host_remote_line_download_.*)$'

@@ -246,39 +246,24 @@ TEST_F(Rings, OneEntryServesAReceivedByteAndAnEmptyThrThenOneEoi) {
   interrupts_enable();
 }
 
-struct OverrunCase {
-  uint16_t overruns_before;
-  int sent;
-  uint16_t overruns_after;
-};
+class FullRxRing : public SerialTest, public ::testing::WithParamInterface<int> {};
 
-class FullRxRing : public SerialTest, public ::testing::WithParamInterface<OverrunCase> {};
-
-TEST_P(FullRxRing, KeepsTheFirst2047InOrderAndCountsTheDropped) {
-  const OverrunCase &c = GetParam();
-  rx_overruns = c.overruns_before;
-  const std::vector<uint8_t> in = sequence(c.sent, 5);
+TEST_P(FullRxRing, KeepsTheFirst2047InOrderAndDropsTheRest) {
+  const std::vector<uint8_t> in = sequence(GetParam(), 5);
   serial_open();
 
   peer_.send(in, kRateAtDivisor2, machine().now());
   ASSERT_TRUE(run_until([&] { return !peer_.sending(); }));
   run_bytes(2);
 
-  EXPECT_EQ(rx_overruns, c.overruns_after);
   EXPECT_EQ(drain_rx(), std::vector<uint8_t>(in.begin(), in.begin() + 2047));
   uint8_t place = 0xA5;
   EXPECT_EQ(serial_get(&place), 0);
   EXPECT_EQ(place, 0xA5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, FullRxRing,
-                         ::testing::Values(OverrunCase{0, 2047, 0}, OverrunCase{0, 2048, 1},
-                                           OverrunCase{0, 2050, 3},
-                                           OverrunCase{0xFFFE, 2050, 0xFFFF}),  // stops, no wrap
-                         [](const auto &info) {
-                           return "sent" + std::to_string(info.param.sent) + "_overruns_from" +
-                                  std::to_string(info.param.overruns_before);
-                         });
+INSTANTIATE_TEST_SUITE_P(Counts, FullRxRing, ::testing::Values(2047, 2048, 2050),
+                         [](const auto &info) { return "sent" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace fwx_test

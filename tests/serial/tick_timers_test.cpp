@@ -25,7 +25,8 @@ struct Arming {
 };
 
 TEST_F(TickTimers, EachCounterArmedWithNReadsZeroNTicksLaterAndStaysThere) {
-  const Arming armings[] = {{&TimeoutTicks, 0, 6}, {&SettleTicks, 2, 2}, {&IdleTicks, 3, 7}};
+  const Arming armings[] = {
+      {&TimeoutTicks, 0, 6}, {&SettleTicks, 2, 2}, {&IdleTicks, 3, 7}, {&ReplyLimitTicks, 1, 9}};
   serial_open();
 
   for (int tick = 0; tick <= 14; ++tick) {

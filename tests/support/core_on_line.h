@@ -22,7 +22,7 @@
 #include "run/status.h"
 #include "serial/rings.h"
 #include "serial/uart.h"
-#include "tests/support/core_state.h"
+#include "tests/support/core_port.h"
 #include "tests/support/download_chain.h"
 
 namespace modem_test {

@@ -12,10 +12,9 @@ namespace fwx_test {
 // Both phases, each stopping the chain when it fails; the outcome is in
 // run_status.
 inline void run_download_chain() {
-  if (find_modem(LoaderCommand, 1) == 1 && transmit_loader() == 1 && wait_modem_reset() == 1 &&
-      find_modem(ModemCodeCommand, 2) == 1) {
-    transmit_modem_code();
-  }
+  if (!find_modem(LoaderCommand, SELECT_LOADER_GUARD) || !transmit_loader()) return;
+  wait_modem_reset();
+  if (find_modem(ModemCodeCommand, SELECT_MODEM_CODE_GUARD)) transmit_modem_code();
 }
 
 }  // namespace fwx_test

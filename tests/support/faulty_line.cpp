@@ -8,7 +8,7 @@
 #include "run/status.h"
 #include "serial/tick_timers.h"
 #include "serial/uart.h"
-#include "tests/support/core_state.h"
+#include "tests/support/core_port.h"
 #include "tests/support/download_chain.h"
 
 namespace fwx_test {

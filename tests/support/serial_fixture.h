@@ -1,5 +1,5 @@
-// A freshly booted emulated PC in virtual time with a scripted peer on the
-// line, and the serial driver's shared state back at its program-start values.
+// A freshly booted emulated PC in virtual time, the core on it at its
+// program-start state, with a scripted peer on the line.
 #ifndef FWX_TESTS_SERIAL_FIXTURE_H
 #define FWX_TESTS_SERIAL_FIXTURE_H
 
@@ -13,7 +13,6 @@
 #include "run/settings.h"
 #include "serial/rings.h"
 #include "serial/tick_timers.h"
-#include "tests/support/core_state.h"
 #include "tests/support/far_address.h"
 #include "tests/support/scripted_peer.h"
 
@@ -29,7 +28,6 @@ class SerialTest : public ::testing::Test {
   void boot(std::vector<pc::UartPlacement> uarts) {
     machine_ = &pc::Machine::boot(pc::ClockMode::Virtual, std::move(uarts));
     machine_->attach_line(&peer_);
-    reset_core_state();
     interrupts_enable();
   }
 

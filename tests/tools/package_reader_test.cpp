@@ -1,6 +1,7 @@
 // The firmware package reader: what a good package gives, and for each kind
 // of fault one broken package and the one message it stops the build with.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -172,6 +173,12 @@ std::vector<Bytes> with(std::vector<Bytes> records, size_t index, const Bytes &r
   return records;
 }
 
+TEST_F(PackageReader, ANameIsGivenAsATerminalMayShowIt) {
+  Files files = good_files();
+  set_line(files, "name", std::string("name = Kelvane \x1B[2J\0 3.2 \xC3\xA9t\xC3\xA9", 30));
+  EXPECT_EQ(package::read_firmware_package(write(files)).name, "Kelvane \\x1B[2J\\x00 3.2 \xC3\xA9t\xC3\xA9");
+}
+
 const std::vector<BrokenPackage> kBroken = {
     {"no manifest", [](Files &f) { f.erase("firmware.txt"); },
      "PKG/firmware.txt: cannot read PKG/firmware.txt: No such file or directory"},
@@ -205,6 +212,22 @@ const std::vector<BrokenPackage> kBroken = {
      "PKG/loader.hex:2: checksum 98 is wrong, 9A makes the record sum to 0"},
     {"a HEX line shorter than its count", [](Files &f) { set_loader(f, 2, ":0A00100002090000"); },
      "PKG/loader.hex:3: byte count 10 but 3 data bytes on the line"},
+    {"a data record of 32 bytes", [](Files &f) { set_loader(f, 1, hex_line(data(0, 32, 1), "")); },
+     "PKG/loader.hex:2: a data record holds 1 to 16 bytes, not 32 (the modem takes 16 at most: write the image 16 "
+     "data bytes a record)"},
+    {"a byte order mark before the first record", [](Files &f) { f["loader.hex"] = "\xEF\xBB\xBF" + hex(kLoader); },
+     "PKG/loader.hex:1: a byte order mark (EF BB BF) before the first record; Intel HEX opens with ':'"},
+    {"a blank line before the first record", [](Files &f) { f["loader.hex"] = " \r\n" + hex(kLoader); },
+     "PKG/loader.hex:1: a blank before the first record; Intel HEX opens with ':'"},
+    {"an image that is neither HEX nor a record stream",
+     [](Files &f) { f["code.img"] = std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10); },
+     "PKG/code.img: neither Intel HEX nor a raw record stream: it opens with 7F 45 4C 46, where ':' (HEX) or an "
+     "extended segment address record (02 00 00 02 ...) was expected"},
+    {"a NUL in a HEX line", [](Files &f) { set_loader(f, 1, hex_line(kLoader[1], "").replace(5, 1, 1, '\0')); },
+     "PKG/loader.hex:2: \"\\x00\" is not a hex digit"},
+    {"a NUL and an escape sequence in a key",
+     [](Files &f) { set_line(f, "loader_guard", std::string("loader\0\x1B[2J_guard = 44 55", 25)); },
+     "PKG/firmware.txt:8: unknown key \"loader\\x00\\x1B[2J_guard\""},
     {"a record type beyond 03", [](Files &f) { set_loader(f, 3, hex_line(record(0x04, 0, {0, 0}), "")); },
      "PKG/loader.hex:4: record type 04, only 00 to 03 are used"},
     {"a raw record with a wrong checksum",
@@ -261,6 +284,59 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenPackages, ::testing::ValuesIn(kBroken));
 
 namespace {
 
+// A package file that is no regular file, or longer than any can be, is
+// refused before anything is read from it: none of these may hang or fill
+// the memory.
+struct OddFile {
+  const char *what;
+  const char *file;
+  std::function<void(const std::string &path)> make;
+  std::string message;
+};
+
+void sparse_file(const std::string &path, uintmax_t size) {
+  std::fclose(std::fopen(path.c_str(), "wb"));
+  std::filesystem::resize_file(path, size);
+}
+
+const std::vector<OddFile> kOddFiles = {
+    {"a directory for the manifest", "firmware.txt", [](const std::string &p) { std::filesystem::create_directory(p); },
+     "PKG/firmware.txt: cannot read PKG/firmware.txt: a directory, not a regular file"},
+    {"a directory for an image", "code.img", [](const std::string &p) { std::filesystem::create_directory(p); },
+     "PKG/firmware.txt:4: cannot read PKG/code.img: a directory, not a regular file"},
+    {"a FIFO nobody writes", "loader.hex", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+     "PKG/firmware.txt:3: cannot read PKG/loader.hex: a FIFO, not a regular file"},
+    {"a device without end", "code.img", [](const std::string &p) { std::filesystem::create_symlink("/dev/zero", p); },
+     "PKG/firmware.txt:4: cannot read PKG/code.img: a character device, not a regular file"},
+    // A record of k bytes is 2k + 3 characters of HEX at most: 2.6 times
+    // the 393210 bytes of the longest modem code, and of a 65535-byte loader.
+    {"a sparse image of 2 GiB", "code.img", [](const std::string &p) { sparse_file(p, 1ull << 31); },
+     "PKG/firmware.txt:4: cannot read PKG/code.img: 2147483648 bytes, more than a modem code image can be "
+     "(1022346 bytes)"},
+    {"a loader one byte longer than any", "loader.hex",
+     [](const std::string &p) { sparse_file(p, 170392); },
+     "PKG/firmware.txt:3: cannot read PKG/loader.hex: 170392 bytes, more than a loader image can be (170391 bytes)"},
+};
+
+class OddFiles : public PackageReader, public ::testing::WithParamInterface<OddFile> {};
+
+TEST_P(OddFiles, AreRefusedAtOnceNamingTheFile) {
+  const std::string folder = write(good_files());
+  const std::string path = folder + "/" + GetParam().file;
+  std::filesystem::remove(path);
+  GetParam().make(path);
+  std::string message = "no fault";
+  try {
+    package::read_firmware_package(folder);
+  } catch (const package::PackageError &error) {
+    message = error.what();
+  }
+  for (size_t at; (at = message.find(folder)) != std::string::npos;) message.replace(at, folder.size(), "PKG");
+  EXPECT_EQ(message, GetParam().message) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddFiles, ::testing::ValuesIn(kOddFiles));
+
 // The build's step: a broken package stops it with one line and leaves
 // nothing behind; once mended, the next run writes everything.
 TEST_F(PackageReader, TheBuildStepWritesNothingFromABrokenPackageAndAllOnceItIsMended) {
@@ -289,6 +365,20 @@ TEST_F(PackageReader, TheBuildStepWritesNothingFromABrokenPackageAndAllOnceItIsM
   for (const char *file : {"firmware/expected_image_crc.h", "dos/image_data.cpp", "dos/image_area.bin"}) {
     EXPECT_TRUE(std::filesystem::exists(out + "/" + file)) << file;
   }
+}
+
+// A directory where an image should be stops the build step with one line
+// that names it.
+TEST_F(PackageReader, TheBuildStepNamesAnImageThatIsADirectory) {
+  Files files = good_files();
+  files.erase("code.img");
+  const std::string package = write(files);
+  std::filesystem::create_directory(package + "/code.img");
+  const fwx_test::ProgramRun run =
+      fwx_test::run_program(FWX_PACKAGE_TOOL, {"--package", package, "--out", fwx_test::scratch_directory()});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.errors, "firmware package: " + package + "/firmware.txt:4: cannot read " + package +
+                            "/code.img: a directory, not a regular file\n");
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "firmware_package.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "images/crc16_step.h"
+#include "platform/host/terminal_text.h"
 #include "manifest.h"
+#include "package_file.h"
 #include "record_file.h"
 #include "record_stream.h"
 
@@ -18,11 +16,13 @@ namespace {
 
 constexpr size_t kLongestModemCode = kChunkCount * kLongestChunk;
 
-std::string read_whole(const std::filesystem::path &path, const std::string &where) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackageError(where, "cannot read " + path.string() + ": " + std::strerror(errno));
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// No manifest needs more: eight short lines and what comments a release
+// gives them.
+constexpr size_t kLongestManifest = 1 << 20;
+
+// An image file is at its longest as Intel HEX: a record of k bytes (k is 5
+// at least) takes 2k + 3 characters with its ':' and CR LF, at most 2.6 k.
+constexpr size_t longest_image_file(size_t longest_stream) { return longest_stream * 13 / 5; }
 
 template <size_t N>
 std::array<uint8_t, N> fixed(const std::vector<uint8_t> &bytes) {
@@ -37,11 +37,12 @@ struct Image {
 };
 
 Image read_image(const Manifest &manifest, const std::filesystem::path &folder, const std::string &key,
-                 std::vector<std::filesystem::path> &files) {
+                 size_t longest_stream, const std::string &what, std::vector<std::filesystem::path> &files) {
   const ManifestEntry &entry = manifest.required(key);
   const std::filesystem::path path = folder / entry.value;
   const std::string label = path.string();
-  const std::string content = read_whole(path, manifest.where(entry));
+  const std::string content =
+      read_package_file(path, manifest.where(entry), longest_image_file(longest_stream), what);
   files.push_back(path);
   return {check_record_stream(read_records(content, label), label), label};
 }
@@ -80,22 +81,24 @@ std::array<size_t, kChunkCount> given_chunks(const Manifest &manifest, size_t to
 
 FirmwarePackage read_firmware_package(const std::filesystem::path &folder) {
   const std::filesystem::path manifest_path = folder / "firmware.txt";
-  const Manifest manifest(read_whole(manifest_path, manifest_path.string()), manifest_path.string());
+  const Manifest manifest(
+      read_package_file(manifest_path, manifest_path.string(), kLongestManifest, "a manifest"),
+      manifest_path.string());
 
   FirmwarePackage package;
   package.files.push_back(manifest_path);
-  if (manifest.has("name")) package.name = manifest.required("name").value;
+  if (manifest.has("name")) package.name = host::terminal_text(manifest.required("name").value);
   package.attention = fixed<10>(manifest.bytes("attention", 10));
   package.answers = fixed<3>(manifest.bytes("answers", 3, true));
   package.loader_guard = fixed<2>(manifest.bytes("loader_guard", 2));
   package.modem_code_guard = fixed<2>(manifest.bytes("modem_code_guard", 2));
 
-  const Image loader = read_image(manifest, folder, "loader", package.files);
+  const Image loader = read_image(manifest, folder, "loader", kLongestLoader, "a loader image", package.files);
   if (loader.stream.size() > kLongestLoader) {
     throw PackageError(loader.label, "the loader is " + std::to_string(loader.stream.size()) +
                                          " bytes, more than the 65535 that fit");
   }
-  const Image code = read_image(manifest, folder, "modem_code", package.files);
+  const Image code = read_image(manifest, folder, "modem_code", kLongestModemCode, "a modem code image", package.files);
   if (code.stream.size() < kChunkCount || code.stream.size() > kLongestModemCode) {
     throw PackageError(code.label, "the modem code is " + std::to_string(code.stream.size()) +
                                        " bytes; it must be 6 to 393210 (six chunks of 1 to 65535)");

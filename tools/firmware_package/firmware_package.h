@@ -19,7 +19,9 @@ constexpr size_t kLongestLoader = 65535;
 constexpr size_t kLongestChunk = 65535;
 
 struct FirmwarePackage {
-  std::string name;  // empty when the manifest gives none
+  // Empty when the manifest gives none; as every program shows it, with
+  // control characters and stray bytes escaped (terminal_text).
+  std::string name;
   std::vector<uint8_t> loader, modem_code;  // the raw record streams
   std::array<uint8_t, 10> attention;
   std::array<uint8_t, 3> answers;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "firmware_package.h"
+#include "platform/host/terminal_text.h"
 #include "generated_sources.h"
 
 namespace {
@@ -64,7 +65,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "firmware package: %s\n", error.what());
     return 1;
   } catch (const std::exception &error) {
-    std::fprintf(stderr, "fwx_firmware_package: %s\n", error.what());
+    std::fprintf(stderr, "fwx_firmware_package: %s\n", host::terminal_text(error.what()).c_str());
     return 1;
   }
   return 0;

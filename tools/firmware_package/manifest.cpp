@@ -4,7 +4,7 @@
 #include <set>
 #include <sstream>
 
-#include "hex_digit.h"
+#include "run/ascii.h"
 #include "package_error.h"
 
 namespace package {

@@ -1,6 +1,8 @@
 #include "record_file.h"
 
-#include "hex_digit.h"
+#include <cstdio>
+
+#include "run/ascii.h"
 #include "package_error.h"
 
 namespace package {
@@ -59,10 +61,47 @@ std::vector<Record> raw_records(const std::string &content, const std::string &l
   return records;
 }
 
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A raw stream's first record is there whole and sums to 0.
+bool whole_record_first(const std::string &content) {
+  const size_t length = uint8_t(content[0]) + kRecordOverhead;
+  if (content.size() < length) return false;
+  uint8_t sum = 0;
+  for (size_t i = 0; i < length; ++i) sum = uint8_t(sum + uint8_t(content[i]));
+  return sum == 0;
+}
+
+std::string opening_bytes(const std::string &content) {
+  std::string out;
+  char hex[4];
+  for (size_t i = 0; i < content.size() && i < 4; ++i) {
+    std::snprintf(hex, sizeof hex, "%s%02X", i ? " " : "", uint8_t(content[i]));
+    out += hex;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<Record> read_records(const std::string &content, const std::string &label) {
-  if (!content.empty() && content[0] == ':') return hex_records(content, label);
+  if (content.empty()) return {};
+  if (content[0] == ':') return hex_records(content, label);
+  // HEX text with something before its first ':'.
+  const bool marked = content.starts_with(kByteOrderMark);
+  size_t first = marked ? 3 : 0;
+  while (first < content.size() && is_blank(content[first])) ++first;
+  if (first < content.size() && content[first] == ':') {
+    throw PackageError(label + ":1", std::string(marked ? "a byte order mark (EF BB BF)" : "a blank") +
+                                         " before the first record; Intel HEX opens with ':'");
+  }
+  if (!whole_record_first(content)) {
+    throw PackageError(label, "neither Intel HEX nor a raw record stream: it opens with " + opening_bytes(content) +
+                                  ", where ':' (HEX) or an extended segment address record (02 00 00 02 ...) "
+                                  "was expected");
+  }
   return raw_records(content, label);
 }
 

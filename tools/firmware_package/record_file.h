@@ -21,8 +21,10 @@ struct Record {
 };
 
 // `label` names the file in messages. Throws PackageError on text that is
-// not Intel HEX, or on a raw record cut short; checksums and record types
-// are checked by check_record_stream.
+// not Intel HEX (a byte order mark or a blank before the first ':' among
+// it), on a file that is neither HEX nor opens with a whole raw record, or
+// on a raw record cut short; checksums and record types are checked by
+// check_record_stream.
 std::vector<Record> read_records(const std::string &content, const std::string &label);
 
 }  // namespace package

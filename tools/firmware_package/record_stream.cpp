@@ -28,7 +28,8 @@ void check_record(const Record &record) {
   if (type > START_SEGMENT) throw PackageError(record.where, "record type " + hex(type, 2) + ", only 00 to 03 are used");
   if (type == DATA) {
     if (record.count() < 1 || record.count() > 16) {
-      throw PackageError(record.where, "a data record holds 1 to 16 bytes, not " + std::to_string(record.count()));
+      throw PackageError(record.where, "a data record holds 1 to 16 bytes, not " + std::to_string(record.count()) +
+                                           " (the modem takes 16 at most: write the image 16 data bytes a record)");
     }
     return;
   }

@@ -1,5 +1,5 @@
-// A real line paced like a serial wire, tried on a socket pair.
-#include "line/host/wire.h"
+// A line device paced like a serial wire, tried on a socket pair.
+#include "line/paced_wire.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "line/host/serial_device_line.h"
+#include "line/host/tcp_line.h"
+#include "tests/support/held_line_device.h"
 
 namespace {
 
@@ -33,9 +38,10 @@ class WireTest : public testing::Test {
  protected:
   WireTest() {
     const LineEnds ends = line_ends();
-    wire_ = std::make_unique<host::Wire>(ends.wire, host::WireKind::Tcp);
+    device_ = std::make_unique<host::TcpLine>(ends.wire, false);
+    wire_ = std::make_unique<line::PacedWire>(*device_);
     far_ = ends.far;
-    wire_->set_rate(9600);
+    wire_->set_rate(9600, 0);
     wire_->keep_to(on_time);
   }
   ~WireTest() override {
@@ -48,7 +54,8 @@ class WireTest : public testing::Test {
     return count > 0 ? std::string(buffer, size_t(count)) : "";
   }
 
-  std::unique_ptr<host::Wire> wire_;
+  std::unique_ptr<host::TcpLine> device_;
+  std::unique_ptr<line::PacedWire> wire_;
   int far_ = -1;
   const line::Picos character_ = line::byte_time(9600);
   const line::Picos start_ = 5 * line::kPicosPerSecond;
@@ -77,8 +84,8 @@ TEST_F(WireTest, SendsOneByteACharacterTime) {
 // stands for the kernel's.
 class WireQueue : public testing::Test {
  protected:
-  WireQueue() : ends_(line_ends()), wire_(ends_.wire, host::WireKind::SerialDevice) {
-    wire_.set_rate(115200);
+  WireQueue() : ends_(line_ends()), device_(ends_.wire), wire_(device_) {
+    wire_.set_rate(115200, 0);
     wire_.keep_to(on_time);
   }
   ~WireQueue() override {
@@ -86,7 +93,8 @@ class WireQueue : public testing::Test {
   }
 
   LineEnds ends_;
-  host::Wire wire_;
+  host::SerialDeviceLine device_;
+  line::PacedWire wire_;
   const line::Picos character_ = line::byte_time(115200);
   const line::Picos start_ = line::kPicosPerSecond;
 };
@@ -127,7 +135,7 @@ TEST_F(WireQueue, ADeviceGoneDuringARateChangeDropsTheLine) {
   for (char c : std::string("ATZ")) wire_.send(uint8_t(c), start_);
   close(ends_.far);
   ends_.far = -1;
-  wire_.set_rate(9600);
+  wire_.set_rate(9600, start_);
   EXPECT_TRUE(wire_.lost());
   EXPECT_EQ(wire_.next_event(), line::kNever);
   wire_.send('A', start_);
@@ -158,9 +166,11 @@ class WireWrites : public testing::Test {
   WireWrites() {
     int ends[2] = {-1, -1};
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends), 0);
-    wire_ = std::make_unique<host::Wire>(ends[0], host::WireKind::PtyMaster);
+    // Unix sockets report no unsent bytes: nothing bounds the burst.
+    device_ = std::make_unique<host::TcpLine>(ends[0], false);
+    wire_ = std::make_unique<line::PacedWire>(*device_);
     far_ = ends[1];
-    wire_->set_rate(115200);
+    wire_->set_rate(115200, 0);
     wire_->keep_to(on_time);
   }
   ~WireWrites() override { close(far_); }
@@ -173,7 +183,8 @@ class WireWrites : public testing::Test {
     return all;
   }
 
-  std::unique_ptr<host::Wire> wire_;
+  std::unique_ptr<host::TcpLine> device_;
+  std::unique_ptr<line::PacedWire> wire_;
   int far_ = -1;
   const line::Picos character_ = line::byte_time(115200);
   const line::Picos start_ = line::kPicosPerSecond;
@@ -223,7 +234,8 @@ TEST_F(WireWrites, ALateReaderStampsWhatWaitedAsReceivedWhileItWaited) {
 
 // A caller that ran late hands over what fell due while it was away all at
 // once: its bytes go as a UART would have sent them from then on, the first
-// ones within the gathering window, never faster in wall time.
+// ones within the gathering window, never faster in wall time; meanwhile
+// the sender is held.
 TEST_F(WireWrites, ALateCallerSendsLaterNeverFaster) {
   const line::Picos window = 8 * character_;
   wire_->gather_writes(window);
@@ -232,6 +244,7 @@ TEST_F(WireWrites, ALateCallerSendsLaterNeverFaster) {
   const std::string sent(40, 'U');
   for (size_t k = 0; k < sent.size(); ++k) wire_->send(uint8_t(sent[k]), start_ + k * character_);
   const line::Picos caught_up = start_ + sent.size() * character_;
+  EXPECT_GT(wire_->ready_for_byte(caught_up), caught_up);
   size_t received = 0;
   for (int step = 0; step <= 40; ++step, wall += character_) {
     wire_->write_due(caught_up + step * character_);
@@ -242,32 +255,34 @@ TEST_F(WireWrites, ALateCallerSendsLaterNeverFaster) {
   EXPECT_EQ(received, sent.size());
 }
 
-// While XON/XOFF are flow control, an XOFF read holds what is queued, as
-// the far UART's would be; the XON lets it go. Both still reach the caller.
-TEST_F(WireTest, AnXoffReadStopsTheBytesQueued) {
+// While XON/XOFF are flow control, an XOFF read holds what is not yet
+// written, as the far UART's would be, and a sender that fills the queue
+// meanwhile is held; the XON lets it go. Both still reach the caller.
+TEST_F(WireTest, AnXoffReadStopsTheBytesNotYetWritten) {
   for (const bool obeyed : {true, false}) {
     SCOPED_TRACE(obeyed ? "XON/XOFF in use" : "XON/XOFF not in use");
-    const line::Picos at = start_ + (obeyed ? 0 : 100 * character_);
+    const line::Picos at = start_ + (obeyed ? 0 : 200 * character_);
     wire_->set_xon_xoff(obeyed);
     ASSERT_EQ(write(far_, "\x13", 1), 1);
     wire_->pump(at, 9600);
     EXPECT_EQ(wire_->stopped_by_xoff(), obeyed);
     for (char c : std::string("AT")) wire_->send(uint8_t(c), at);
     EXPECT_EQ(far_end_reads(), obeyed ? "" : "A");
-    if (obeyed) {
-      EXPECT_EQ(wire_->next_event(), at);  // the XOFF's arrival, no write
-    }
     uint8_t byte = 0;
     line::Picos stamp = 0;
     ASSERT_TRUE(wire_->take(at, byte, stamp));
     EXPECT_EQ(byte, 0x13);
     if (!obeyed) continue;
+    EXPECT_EQ(wire_->next_event(), line::kNever);
+    const std::string more(14, 'Z');
+    for (char c : more) wire_->send(uint8_t(c), at);
+    EXPECT_GT(wire_->ready_for_byte(at + 100 * character_), at + 100 * character_);
     ASSERT_EQ(write(far_, "\x11", 1), 1);
-    wire_->pump(at + character_, 9600);
+    wire_->pump(at + 100 * character_, 9600);
     EXPECT_FALSE(wire_->stopped_by_xoff());
-    wire_->flush(at + 2 * character_);
-    EXPECT_EQ(far_end_reads(), "AT");
-    ASSERT_TRUE(wire_->take(at + 2 * character_, byte, stamp));
+    EXPECT_EQ(wire_->ready_for_byte(at + 100 * character_), at + 100 * character_);
+    EXPECT_EQ(far_end_reads(), "AT" + more);
+    ASSERT_TRUE(wire_->take(at + 100 * character_, byte, stamp));
     EXPECT_EQ(byte, 0x11);
   }
 }
@@ -279,11 +294,71 @@ TEST_F(WireTest, AClosedFarEndDropsTheLineLikeASilentModem) {
   far_ = -1;
   wire_->pump(start_, 9600);
   EXPECT_TRUE(wire_->lost());
-  EXPECT_EQ(wire_->fd(), -1);
+  EXPECT_EQ(device_->descriptor(), -1);
   // What was still to send is gone; nothing more is due.
   EXPECT_EQ(wire_->next_event(), line::kNever);
   wire_->send('Z', start_ + character_);
   EXPECT_EQ(wire_->next_event(), line::kNever);
+}
+
+}  // namespace
+
+namespace {
+
+using fwx_test::HeldLineDevice;
+using Rates = std::vector<std::pair<uint32_t, size_t>>;
+
+// A rate change returns at once: the bytes sent before it leave at the old
+// rate, the ones after it wait, and the device switches once it has drained,
+// however long that takes.
+TEST(PacedWireRateChange, WaitsForTheOldBytesAndTheDrainWithoutHoldingTheCaller) {
+  HeldLineDevice device;
+  line::PacedWire wire(device);
+  wire.keep_to(on_time);
+  const line::Picos start = line::kPicosPerSecond;
+  const line::Picos character = line::byte_time(9600);
+  wire.send('A', start);
+  wire.send('T', start);
+  device.far_end_drained = false;
+  wire.set_rate(19200, start);
+  wire.send('Z', start);
+  EXPECT_EQ(device.sent, "AT");
+  EXPECT_TRUE(wire.rate_change_pending());
+  EXPECT_EQ(wire.rate(), 9600u);
+  EXPECT_EQ(wire.next_event(), start + character / 4);
+  wire.flush(start + 100 * character);
+  EXPECT_EQ(device.sent, "AT");
+  EXPECT_EQ(device.rates, (Rates{{9600, 0}}));
+
+  device.far_end_drained = true;
+  const line::Picos drained = start + 101 * character;
+  wire.flush(drained);
+  EXPECT_FALSE(wire.rate_change_pending());
+  EXPECT_EQ(device.rates, (Rates{{9600, 0}, {19200, 2}}));
+  EXPECT_EQ(device.sent, "ATZ");
+  EXPECT_EQ(wire.rate(), 19200u);
+  EXPECT_EQ(wire.next_event(), line::kNever);
+}
+
+// Changes pile up in order, each after the bytes sent before it; a change
+// back to the rate still in force while another is pending is one too.
+TEST(PacedWireRateChange, ChangesInARowTakeEffectInOrder) {
+  HeldLineDevice device;
+  line::PacedWire wire(device);
+  wire.keep_to(on_time);
+  line::Picos now = line::kPicosPerSecond;
+  device.far_end_drained = false;
+  wire.send('1', now);
+  wire.set_rate(19200, now);
+  wire.send('2', now);
+  wire.set_rate(9600, now);
+  wire.send('3', now);
+  wire.set_rate(9600, now);  // already on its way
+  EXPECT_EQ(device.sent, "1");
+  device.far_end_drained = true;
+  for (int k = 0; k < 20 && wire.next_event() != line::kNever; ++k) wire.flush(now = wire.next_event());
+  EXPECT_EQ(device.sent, "123");
+  EXPECT_EQ(device.rates, (Rates{{9600, 0}, {19200, 1}, {9600, 2}}));
 }
 
 }  // namespace
