@@ -11,7 +11,9 @@
 # download must verify, however loaded the machine: the exit codes of those
 # that did not are printed and their work folders (traces, outputs) kept.
 # A run whose modem said its own lateness overran its buffer is counted
-# apart: a real modem never stalls.
+# apart: a real modem never stalls. A failed run also shows the cause fwx
+# reported and whether fwx itself fell a tick (55 ms) or more behind the
+# wall clock, as a stalled PC would miss the rate probe's echo.
 # Usage: pty_efficiency.sh BUILD_DIR [BIT_RATE] [N...]     FLOWS="on off" by default
 set -eu
 build=$(cd "$1" && pwd)
@@ -58,7 +60,7 @@ code_stream() {
 
 # pair DIR FLOW: one download; DIR/result holds "efficiency verified
 # image_bytes wall fwx_cpu fwx_switches modem_cpu modem_switches
-# modem_late fwx_exit modem_exit".
+# modem_late fwx_exit modem_exit fwx_cause fwx_largest_lag".
 pair() {
   d=$1
   scenario=$([ "$2" = off ] && echo flow=off || true)
@@ -75,12 +77,15 @@ pair() {
   # GNU time puts a line before its figures when the program fails.
   set -- $(tail -1 "$d/fwx.time" | tr _ ' ') $(tail -1 "$d/modem.time" | tr _ ' ') $(code_stream "$d/modem.trace")
   late=$(grep -c "own lateness" "$d/modem.err" || true)
+  # From fwx's report: the cause of a failure ("null" when none) and its largest lag in seconds.
+  cause=$(sed -n 's/.*"cause":"\{0,1\}\([a-z_]*\).*/\1/p' "$d/report" 2>/dev/null)
+  lag=$(sed -n 's/.*"largest_lag":\([0-9.]*\).*/\1/p' "$d/report" 2>/dev/null)
   verified=$(grep -c "flash holds exactly the carried modem code" "$d/modem.out" || true)
   [ "$verified" = 1 ] && [ "$fwx_exit" = 0 ] && [ "$modem_exit" = 0 ] && touch "$d/verified"
   [ -e "$d/verified" ] || verified=0
   awk -v rate="$rate" -v wall="$4" -v bytes="$9" -v seconds="${10}" -v verified="$verified" \
     -v fwx="$(echo "$1 + $2" | bc) $3" -v modem="$(echo "$5 + $6" | bc) $7" \
-    -v rest="$late $fwx_exit $modem_exit" '
+    -v rest="$late $fwx_exit $modem_exit ${cause:-none} ${lag:-0}" '
     /^loader:/ { loader = $2 }
     END { printf "%.4f %d %d %s %s %s %s\n", (seconds > 0 ? bytes * 10 / rate / seconds : 0), verified,
           loader + bytes, wall, fwx, modem, rest }' "$d/modem.out" > "$d/result"
@@ -128,7 +133,8 @@ for flow in $flows; do
       "$late with the modem's own lateness; load average $load"
     # The failed runs by exit codes and cause, and the first few folders kept.
     cat $results | awk '!$2 { print "  not verified: exit codes fwx " $10 ", fwx-modem " $11 \
-      ($9 > 0 ? ", the modem\047s own lateness" : "") }' | sort | uniq -c
+      ", cause " $12 ($9 > 0 ? ", the modem\047s own lateness" : "") \
+      ($13 >= 0.055 ? ", fwx a tick or more behind" : "") }' | sort | uniq -c
     kept=$(for r in $results; do awk '!$2 { exit 1 }' "$r" || dirname "$r"; done)
     if [ -n "$kept" ]; then
       count=$(echo "$kept" | wc -l)

@@ -39,8 +39,13 @@ ModemProgram::~ModemProgram() {
   close(out_);
 }
 
+bool ModemProgram::wait_for(const std::string &text, int timeout_ms) {
+  seen_ += read_until(text, timeout_ms);
+  return seen_.find(text) != std::string::npos;
+}
+
 std::pair<std::string, int> ModemProgram::finish(int timeout_ms) {
-  std::string rest = read_until("", timeout_ms);
+  std::string rest = std::exchange(seen_, "") + read_until("", timeout_ms);
   kill(pid_, SIGKILL);  // if it did not end by itself, the test fails on its output
   int status = 0;
   waitpid(pid_, &status, 0);

@@ -25,6 +25,9 @@ class ModemProgram {
   const std::string &first_line() const { return first_line_; }
   int pid() const { return pid_; }
 
+  // Waits until its output after the first line shows `text`; what it read
+  // is still part of what finish() returns.
+  bool wait_for(const std::string &text, int timeout_ms);
   // Waits for it to end; its output after the first line and its exit code.
   std::pair<std::string, int> finish(int timeout_ms = 10000);
 
@@ -35,6 +38,7 @@ class ModemProgram {
   int pid_ = -1;
   int out_ = -1;
   std::string first_line_;
+  std::string seen_;  // read by wait_for
 };
 
 // The port of fwx-modem's "listening on HOST:PORT" line.

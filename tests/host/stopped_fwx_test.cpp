@@ -2,7 +2,9 @@
 // (SIGSTOP and SIGCONT, as a loaded host or a job control stop does): once
 // it runs again its emulated PC catches up on its own clock, but the line
 // goes on at its rate, so the modem's XOFF still stops it in time and the
-// modem verifies its flash.
+// modem verifies its flash. The stops begin past the second handshake's
+// rate probe, which gives the PC a tick to switch its rate before the echo
+// comes: a PC stopped longer there misses the echo, as a real one would.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -24,8 +26,9 @@ using namespace std::chrono_literals;
 
 constexpr int kStops = 12;
 constexpr auto kBetweenStops = 1500ms;
-// Into the modem code, past the loader and the erasing.
-constexpr auto kFirstStop = 3s;
+// From the modem's loader verdict: past the modem's reset, 23 ticks, and
+// the probe after it.
+constexpr auto kFirstStop = 2s;
 
 // Signals through a process descriptor reach no other process once fwx is
 // gone (Debian 12's C library declares these calls without C linkage).
@@ -47,7 +50,7 @@ TEST_P(StoppedFwx, SlowsTheLineAndTheModemStillVerifies) {
   std::atomic<bool> ended{false};
   std::atomic<int> stops_made{0};
   std::thread stopper([&] {
-    while (fwx < 0 && !ended) std::this_thread::sleep_for(1ms);
+    if (!modem.wait_for(fwx_test::loader_received(), 60000)) return;
     std::this_thread::sleep_for(kFirstStop);
     for (int k = 0; k < kStops && !ended; ++k) {
       if (!send_signal(fwx, SIGSTOP)) break;
