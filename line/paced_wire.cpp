@@ -205,9 +205,9 @@ Picos PacedWire::ready_for_byte(Picos now) {
 
 void PacedWire::set_xon_xoff(bool on) {
   if (lost()) return;
-  device_.set_xon_xoff(on);
-  obeys_xon_xoff_ = on;
-  if (!on) stopped_by_xoff_ = false;
+  // Where the far UART obeys them, the XON that ends a stop never comes here.
+  obeys_xon_xoff_ = !device_.set_xon_xoff(on) && on;
+  if (!obeys_xon_xoff_) stopped_by_xoff_ = false;
 }
 
 // The last XON or XOFF read decides, as on a UART that obeys them.

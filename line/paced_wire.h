@@ -70,9 +70,9 @@ class PacedWire {
   // so full that the sender has to stall until the device takes some.
   Picos ready_for_byte(Picos now);
   // Whether XON and XOFF are flow control just now: the device is told (a
-  // COM port's far UART then obeys them itself, and they no longer arrive),
-  // and the bytes not yet written stop at an XOFF read and go on at the XON
-  // (both still reach the caller).
+  // COM port's far UART then obeys them itself, and they no longer arrive);
+  // on any other device the bytes not yet written stop at an XOFF read and
+  // go on at the XON (both still reach the caller).
   void set_xon_xoff(bool on);
   // An XOFF read holds the bytes not yet written.
   bool stopped_by_xoff() const { return stopped_by_xoff_; }

@@ -287,6 +287,29 @@ TEST_F(WireTest, AnXoffReadStopsTheBytesNotYetWritten) {
   }
 }
 
+// Where the far UART obeys XON and XOFF (a COM port), the XON that ends a
+// stop never comes back: an XOFF that still does stops nothing here.
+TEST(PacedWireXonXoff, AFarUartThatObeysThemLeavesThemToIt) {
+  struct ObeyingFarUart : host::TcpLine {
+    using TcpLine::TcpLine;
+    bool set_xon_xoff(bool) override { return true; }
+  };
+  const LineEnds ends = line_ends();
+  ObeyingFarUart device(ends.wire, false);
+  line::PacedWire wire(device);
+  wire.keep_to(on_time);
+  wire.set_xon_xoff(true);
+  ASSERT_EQ(write(ends.far, "\x13", 1), 1);
+  const line::Picos at = line::kPicosPerSecond;
+  wire.pump(at, 9600);
+  EXPECT_FALSE(wire.stopped_by_xoff());
+  wire.send('A', at);
+  char byte = 0;
+  EXPECT_EQ(read(ends.far, &byte, 1), 1);
+  EXPECT_EQ(byte, 'A');
+  close(ends.far);
+}
+
 TEST_F(WireTest, AClosedFarEndDropsTheLineLikeASilentModem) {
   wire_->send('A', start_);
   wire_->send('T', start_);
