@@ -26,6 +26,8 @@ class DeviceLine : public Peer {
   void advance(Picos now, LineSink &sink) override;
   bool takes_bursts() const { return wire_.takes_bursts(); }
   const LineDevice &device() const { return *device_; }
+  // What has left for the far end so far (see PacedWire::bytes_left).
+  uint64_t bytes_left() const { return wire_.bytes_left(); }
 
   // Bytes due together wait up to `window` to go in one write (see
   // PacedWire::gather_writes); write_due lets them go before the caller sleeps.

@@ -284,4 +284,9 @@ bool PacedWire::write_out(Picos now) {
   return true;
 }
 
+uint64_t PacedWire::bytes_left() const {
+  const int queued = lost() ? -1 : device_.queued();
+  return queued > 0 ? written_ - std::min<uint64_t>(uint64_t(queued), written_) : written_;
+}
+
 }  // namespace line

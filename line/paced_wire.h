@@ -98,6 +98,10 @@ class PacedWire {
   // the line is lost). The caller waits between calls.
   bool write_out(Picos now);
 
+  // Bytes sent that have left for the far end: taken by the device and,
+  // where it tells, no longer in its queue.
+  uint64_t bytes_left() const;
+
  private:
   struct Stamped {
     uint8_t byte;

@@ -1,5 +1,5 @@
 // What the run did on the line, kept for a report after it: where it ended,
-// what the modem identified itself as, how much of each image went out, and
+// what the modem identified itself as, when image bytes are going out, and
 // why a handshake or a wait for the modem failed. The core only fills it in;
 // the DOS program never reads it.
 #ifndef FWX_PROTOCOL_DOWNLOAD_RECORD_H
@@ -42,10 +42,10 @@ struct DownloadRecordState {
   // Of the last handshake that got as far as the identification.
   uint8_t identification[IDENTIFICATION_SIZE];
   uint8_t identification_count;
-  uint32_t bytes_sent[IMAGE_KINDS];  // image bytes handed to the UART
-  // Image bytes still in TxRing that may never leave: set while a stream is
-  // unfinished, settled when the port closes.
-  uint8_t stream_unfinished;
+  // Set while what the UART puts on the line is image bytes of the phase's
+  // image: from a stream's first byte until its last has left the UART, or
+  // for a stream ended early, until the port closes. The host counts them.
+  uint8_t streaming;
   uint8_t failure_cause;  // FailureCause
   uint8_t failure_byte;
 };
@@ -63,8 +63,7 @@ inline void note_identification(const uint8_t *bytes, uint8_t count) {
   for (uint8_t i = 0; i < count; ++i) DownloadRecord.identification[i] = bytes[i];
   DownloadRecord.identification_count = count;
 }
-// Called once the port is closed: the bytes of an unfinished stream still in
-// TxRing never left.
-void settle_bytes_sent(void);
+// Called once the port is closed: nothing more of an image leaves.
+inline void end_streaming(void) { DownloadRecord.streaming = 0; }
 
 #endif

@@ -79,26 +79,20 @@ bool drain_wait(uint16_t *ended, bool until_on_line) {
     }
     if (tx_enqueue(image_read_byte(base, i))) {
       uint16_t ended;
-      if (!drain_wait(&ended, false)) {
-        ImageStream.queued += i + 1u;
-        return ended;
-      }
+      if (!drain_wait(&ended, false)) return ended;
     } else {
       tx_kick();
       uint8_t reply;
-      if (rx_dequeue(&reply)) {
-        ImageStream.queued += i + 1u;
-        return stream_ended_by(reply);
-      }
+      if (rx_dequeue(&reply)) return stream_ended_by(reply);
     }
   } while (++i != length);
   return 0;
 }
 
 // Takes the stream's result and, after a complete image, the modem's verdict.
-bool finish_transmission(ImageKind image, uint16_t streamed, const char *crc_line) {
-  DownloadRecord.bytes_sent[image] = ImageStream.queued;
-  DownloadRecord.stream_unfinished = streamed != 0;
+bool finish_transmission(uint16_t streamed, const char *crc_line) {
+  // A stream ended early may still have bytes in the UART.
+  if (streamed == 0) end_streaming();
   run_status = StatusCode(streamed);
   if (streamed != 0) return false;
 
@@ -138,11 +132,10 @@ uint16_t send_image_bytes(const ImageRef *chunks, const uint16_t *lengths, uint8
   const uint16_t interval = drawn ? chunks_progress_interval(lengths, count) : 0;
   ImageStream.block_every = interval != 0 ? interval : 1;
   ImageStream.until_block = drawn ? ImageStream.block_every : 0;
-  ImageStream.queued = 0;
+  DownloadRecord.streaming = 1;
   for (uint8_t c = 0; c < count; ++c) {
     const uint16_t ended = send_chunk(chunks[c], lengths[c]);
     if (ended != 0) return ended;
-    ImageStream.queued += lengths[c];
   }
   // The modem cannot give its verdict before the last byte has reached it, so
   // whatever comes while the image is still leaving is a stray byte.
@@ -157,7 +150,7 @@ bool transmit_loader(void) {
   }
   RunFlags.honour_xon_xoff = 1;
   const uint16_t streamed = send_image_bytes(&LoaderImage, &LoaderImageLength, 1, false);
-  return finish_transmission(IMAGE_LOADER, streamed, "  Modem Calculating CRC...");
+  return finish_transmission(streamed, "  Modem Calculating CRC...");
 }
 
 void wait_modem_reset(void) {
@@ -175,5 +168,5 @@ bool transmit_modem_code(void) {
   RunFlags.honour_xon_xoff = 1;
   const uint16_t streamed =
       send_image_bytes(ImageChunkTable.chunk, ImageChunkTable.length, IMAGE_CHUNK_COUNT, true);
-  return finish_transmission(IMAGE_MODEM_CODE, streamed, "\n  Modem Calculating CRC...");
+  return finish_transmission(streamed, "\n  Modem Calculating CRC...");
 }

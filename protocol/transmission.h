@@ -28,9 +28,6 @@ bool transmit_modem_code(void);
 struct ImageStreamRecord {
   uint32_t until_block;  // bytes to the next block of the progress bar
   uint16_t block_every;
-  // Image bytes queued so far; a chunk adds its part as it ends, or as it
-  // ends the stream early.
-  uint32_t queued;
 };
 extern ImageStreamRecord ImageStream;
 

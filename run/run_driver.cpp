@@ -89,7 +89,7 @@ void open_modem_port(void) {
 
 void close_modem_port(void) {
   serial_close();
-  settle_bytes_sent();
+  end_streaming();
   keyboard_unlock();
 }
 

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "line/host/serial_device.h"
+#include "platform/host/open_for_writing.h"
+#include "platform/host/terminal_text.h"
 #include "platform/host/write_all.h"
 
 namespace host {
@@ -34,18 +36,11 @@ void append_time(std::string &text, line::Picos at) {
   text += stamp;
 }
 
-// Opened without waiting: a FIFO nobody reads would hold the open for ever.
 // A regular file is locked before it is emptied, so a second run given it
 // leaves the first one's trace alone.
 int open_trace_file(const std::string &path, std::string &reason) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    struct stat status {};
-    reason = errno == ENXIO && stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)
-                 ? "a FIFO with no reader"
-                 : std::strerror(errno);
-    return -1;
-  }
+  const int fd = open_for_writing(path, O_CREAT, reason);
+  if (fd < 0) return -1;
   struct stat status {};
   if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
@@ -54,7 +49,6 @@ int open_trace_file(const std::string &path, std::string &reason) {
       return -1;
     }
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -212,8 +206,8 @@ void LineTrace::not_opened(const std::string &reason) {
 // written.
 void LineTrace::write_out() {
   if (!stopped_ && !write_all(fd_, text_)) {
-    std::fprintf(stderr, "%s: trace %s: %s; tracing stopped\n", program_.c_str(), path_.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: trace %s: %s; tracing stopped\n", program_.c_str(),
+                 terminal_text(path_).c_str(), std::strerror(errno));
     stopped_ = true;
   }
   text_.clear();

@@ -27,8 +27,11 @@ volatile sig_atomic_t interrupts_held = 0;
 volatile sig_atomic_t interrupt_told = 0;
 const std::string *interrupt_notice = nullptr;
 
-constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default would end the process, so none leaves the
+// terminal raw or the run unreported; the real-time ones besides.
+constexpr int kTerminating[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,  SIGUSR2,
+                                SIGPROF, SIGVTALRM, SIGPWR, SIGSTKFLT, SIGXCPU, SIGXFSZ};
+constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 void run_last_rites() {
   for (auto rite : last_rites)
@@ -87,6 +90,8 @@ void install_handlers() {
   if (installed) return;
   installed = true;
   for (int signal_number : kTerminating) handle(signal_number, asked_to_end);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    handle(signal_number, asked_to_end);
   for (int signal_number : kCrashes) handle(signal_number, crashed);
   handle(SIGALRM, waited_too_long);
 }
@@ -112,6 +117,8 @@ void on_process_exit(std::function<void()> step) {
 }
 
 int process_exit_code() { return exit_code; }
+
+int ending_signal() { return pending_signal; }
 
 bool interrupt_notice_written() { return interrupt_told != 0; }
 

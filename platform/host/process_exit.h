@@ -1,9 +1,10 @@
 // The host's way out of the process: every step registered here runs, in
 // order, before the exit code is handed back, and also when a signal ends
-// the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT): the signal is taken at the
-// next wait for input, the steps run there, and the process then ends by
-// that signal. A program that does not come back to wait within half a
-// second, and a crash, end with the last rites only.
+// the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2 and every
+// other whose default is to end it): the signal is taken at the next wait
+// for input, the steps run there, and the process then ends by that
+// signal. A program that does not come back to wait within half a second,
+// and a crash, end with the last rites only.
 #ifndef FWX_HOST_PROCESS_EXIT_H
 #define FWX_HOST_PROCESS_EXIT_H
 
@@ -16,6 +17,8 @@ void on_process_exit(std::function<void()> step);
 // The code the process is ending with, for the steps to read: 128 plus the
 // signal's number when a signal ends it.
 int process_exit_code();
+// The signal that ends the process, 0 when none does.
+int ending_signal();
 // What must be put right however the process ends, crashes included: each
 // rite must be safe in a signal handler and safe to run twice.
 void on_last_rites(void (*rite)());

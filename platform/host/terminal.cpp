@@ -21,6 +21,9 @@ termios saved_keys{};
 termios raw_keys{};
 volatile sig_atomic_t resumes = 0;
 volatile sig_atomic_t cursor_hidden = 0;  // as the program last drew it
+// Whether anything was drawn: a terminal drawn on is left in normal colours
+// with its cursor shown, one that was not is left alone.
+volatile sig_atomic_t drawn = 0;
 
 void stop_politely();
 
@@ -91,7 +94,9 @@ bool terminal_open() {
 }
 
 void terminal_write(std::string_view text) {
-  if (draw_fd >= 0) write_all(draw_fd, text);
+  if (draw_fd < 0 || text.empty()) return;
+  drawn = 1;
+  write_all(draw_fd, text);
 }
 
 bool terminal_raw_keys() {
@@ -128,7 +133,7 @@ void terminal_restore() {
     raw = false;
   }
   static const char normal[] = "\x1b[0m\x1b[?25h";
-  terminal_write_raw(normal, sizeof normal - 1);
+  if (drawn) terminal_write_raw(normal, sizeof normal - 1);
 }
 
 unsigned terminal_resumes() { return unsigned(resumes); }

@@ -21,8 +21,8 @@ bool terminal_raw_keys();
 bool terminal_held_keys();
 // Whether the terminal drawn on starts a line feed with a carriage return.
 bool terminal_adds_return();
-// Leaves raw mode and shows the cursor in normal colours again. Safe to call
-// more than once, and from a signal handler.
+// Leaves raw mode and, on a terminal drawn on, shows the cursor in normal
+// colours again. Safe to call more than once, and from a signal handler.
 void terminal_restore();
 // How often the process was continued after a stop. The terminal was given
 // back meanwhile (raw mode is taken again at once): what is drawn on it,

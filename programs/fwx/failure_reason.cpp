@@ -1,6 +1,11 @@
 #include "programs/fwx/failure_reason.h"
 
+#include <signal.h>
+#include <string.h>
+
 #include <cstdio>
+
+#include "images/firmware_package.h"
 
 namespace host {
 
@@ -23,16 +28,27 @@ const char *image_name(const DownloadRecordState &record) {
   return record.phase == PHASE_LOADER ? "loader" : "modem code";
 }
 
+// A modem of another firmware package does not answer this one's attention
+// sequence: with a new package the likeliest cause of all.
+std::string other_package_hint() {
+  const std::string carried = *FirmwarePackageName
+                                  ? std::string("package ") + FirmwarePackageName
+                                  : std::string("the stand-in firmware, which only the simulated modem answers");
+  return "; first check that the modem's firmware package is the one this fwx was built for (" +
+         carried + "): a modem of another package does not answer it";
+}
+
 FailureReason handshake_reason(const DownloadRecordState &record) {
   const uint8_t byte = record.failure_byte;
   switch (FailureCause(record.failure_cause)) {
     case CAUSE_SILENT:
-      return {"silent", "no byte came back to the attention sequence; check that the modem is "
-                        "on and cabled to this port (/c=, /i=, /a=) and the line (FWX_LINE)"};
+      return {"silent", "no byte came back to the attention sequence" + other_package_hint() +
+                            "; then that the modem is on and cabled to this port (/c=, /i=, /a=) "
+                            "and the line (FWX_LINE)"};
     case CAUSE_NO_ANSWER:
       return {"no_answer", "bytes came back (the first " + hex(byte) +
-                               ") but none answered the attention sequence; check the bit "
-                               "rate (/b=) and that a Kelvane modem is on the line"};
+                               ") but none answered the attention sequence" + other_package_hint() +
+                               "; then the bit rate (/b=) and that a Kelvane modem is on the line"};
     case CAUSE_NO_ECHO:
       return {"no_echo", "the modem answered, but nothing came back to the rate probe in time; check "
                          "that the line follows the program's rate changes (a raw TCP port or "
@@ -90,9 +106,12 @@ std::optional<FailureReason> not_responding_reason(const DownloadRecordState &re
 
 std::optional<FailureReason> failure_reason(StatusCode status, const DownloadRecordState &record,
                                             uint32_t unacknowledged_rate) {
-  if (status == NOT_RESPONDING) return not_responding_reason(record);
-  if (status != HANDSHAKE_FAILED && status != PLATFORM_MISMATCH && status != COUNTRY_MISMATCH)
+  // --identify ends a handshake that nothing answered with 13.
+  if (status == NOT_RESPONDING) {
+    if (auto reason = not_responding_reason(record)) return reason;
+  } else if (status != HANDSHAKE_FAILED && status != PLATFORM_MISMATCH && status != COUNTRY_MISMATCH) {
     return std::nullopt;
+  }
   if (status == HANDSHAKE_FAILED && unacknowledged_rate)
     return FailureReason{"rate_not_acknowledged",
                          "the RFC 2217 server did not acknowledge the rate " +
@@ -101,6 +120,23 @@ std::optional<FailureReason> failure_reason(StatusCode status, const DownloadRec
   FailureReason reason = handshake_reason(record);
   if (reason.cause.empty()) return std::nullopt;
   return reason;
+}
+
+std::string signal_name(int signal_number) {
+  if (const char *name = sigabbrev_np(signal_number)) return std::string("SIG") + name;
+  if (signal_number > SIGRTMIN && signal_number <= SIGRTMAX)
+    return "SIGRTMIN+" + std::to_string(signal_number - SIGRTMIN);
+  if (signal_number == SIGRTMIN) return "SIGRTMIN";
+  return "signal " + std::to_string(signal_number);
+}
+
+FailureReason signal_reason(int signal_number, RunPhase phase) {
+  std::string text = "ended by " + signal_name(signal_number);
+  if (phase == PHASE_IMAGE_CHECK) text += " before anything was sent";
+  if (phase == PHASE_LOADER || phase == PHASE_MODEM_CODE)
+    text += " in the middle of the download; download again before the modem is used";
+  if (phase == PHASE_CONFIG_FILE) text += " while klv.cfg ran, after a successful download";
+  return {"signal", text};
 }
 
 }  // namespace host

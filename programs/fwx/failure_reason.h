@@ -1,6 +1,6 @@
-// Why a run ended with 13, 15, 16 or 18, in words: what the wire showed and
-// what to check. The exit code and standard output stay as they are; this
-// goes to standard error and into the run report.
+// Why a run ended with 13, 15, 16 or 18, or by a signal, in words: what the
+// wire showed and what to check. The exit code and standard output stay as
+// they are; this goes to standard error and into the run report.
 #ifndef FWX_PROGRAMS_FWX_FAILURE_REASON_H
 #define FWX_PROGRAMS_FWX_FAILURE_REASON_H
 
@@ -23,6 +23,11 @@ struct FailureReason {
 // core noted no cause.
 std::optional<FailureReason> failure_reason(StatusCode status, const DownloadRecordState &record,
                                             uint32_t unacknowledged_rate);
+
+// A signal that ended the run in `phase` (PHASE_NONE: no download at risk).
+FailureReason signal_reason(int signal_number, RunPhase phase);
+// "SIGTERM", or the number where the signal has no name.
+std::string signal_name(int signal_number);
 
 }  // namespace host
 

@@ -33,6 +33,10 @@ void place_uart(std::vector<pc::UartPlacement> &uarts, pc::UartPlacement placeme
 
 bool read_host_settings(const Environment &environment, HostSettings &settings,
                         std::string &error) {
+  // Read first, so that a run refused for another setting is still reported.
+  if (const char *line = environment("FWX_LINE"); line && *line) settings.line = line;
+  if (const char *report = environment("FWX_REPORT")) settings.report_path = report;
+  if (const char *trace = environment("FWX_TRACE")) settings.trace_path = trace;
   if (const char *clock = environment("FWX_CLOCK")) {
     const std::string_view value = clock;
     if (value == "virtual") {
@@ -52,7 +56,6 @@ bool read_host_settings(const Environment &environment, HostSettings &settings,
     }
     place_uart(settings.uarts, placement);
   }
-  if (const char *line = environment("FWX_LINE"); line && *line) settings.line = line;
   if (settings.simulated_line()) {
     const char *scenario = environment("FWX_MODEM");
     const modem::ScenarioParse parsed = modem::parse_scenario(scenario ? scenario : "");
@@ -67,8 +70,6 @@ bool read_host_settings(const Environment &environment, HostSettings &settings,
             settings.line;
     return false;
   }
-  if (const char *report = environment("FWX_REPORT")) settings.report_path = report;
-  if (const char *trace = environment("FWX_TRACE")) settings.trace_path = trace;
   return true;
 }
 

@@ -53,9 +53,13 @@ int run_identify(int argc, const char *const *argv) {
     return finish(parsed);
   }
 
+  // Past its command line: the handshake is what the run report tells of.
+  enter_phase(PHASE_LOADER);
   out_line("  Looking for modem...");
   open_modem_port();
   const StatusCode verdict = identify_modem();
+  run_status = verdict;
+  if (verdict == HANDSHAKE_COMPLETE) enter_phase(PHASE_DONE);
   let_refusal_out();
   close_modem_port();
 

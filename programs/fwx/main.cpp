@@ -19,6 +19,7 @@
 #include "platform/host/process_exit.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_renderer.h"
+#include "platform/host/terminal_text.h"
 #include "platform/pc/machine.h"
 #include "programs/fwx/described_uart.h"
 #include "programs/fwx/host_settings.h"
@@ -26,6 +27,7 @@
 #include "programs/fwx/linux_options.h"
 #include "programs/fwx/own_terminal.h"
 #include "programs/fwx/run_report.h"
+#include "programs/fwx/sent_image_bytes.h"
 #include "programs/fwx/uart_drain.h"
 #include "run/run_driver.h"
 #include "run/settings.h"
@@ -41,8 +43,9 @@ void show_console_on_terminal(pc::Machine &machine,
   host::on_process_exit([&renderer] { renderer->finish(); });
 }
 
-[[noreturn]] void refuse_to_start(const std::string &message) {
-  std::fprintf(stderr, "fwx: %s\n", message.c_str());
+[[noreturn]] void refuse_to_start(host::RunReport &report, const std::string &cause,
+                                  const std::string &message) {
+  report.refused(cause, message);
   host::terminal_restore();
   std::exit(2);
 }
@@ -65,64 +68,69 @@ void wait_for_input(pc::Machine &machine, host::KeyInput &keys, host::RealLine *
 // at once and give the exit code of a silent modem.
 void report_lost_line(pc::Machine &machine, const std::string &line, host::LineTrace *trace,
                       const std::string &reason, line::Picos at) {
-  std::fprintf(stderr, "fwx: line %s lost: %s\n", line.c_str(), reason.c_str());
+  std::fprintf(stderr, "fwx: line %s lost: %s\n", host::terminal_text(line).c_str(),
+               host::terminal_text(reason).c_str());
   if (trace) trace->lost(reason, at);
   machine.continue_on_virtual_clock();
 }
 
 // The settings of this run: the UART described on the command line, then the
-// environment's.
-host::HostSettings read_settings(int argc, char **argv) {
-  host::HostSettings settings;
+// environment's; false with the reason in `error`, the line and the report
+// file's name read all the same.
+bool read_settings(int argc, char **argv, host::HostSettings &settings, std::string &error) {
   if (const auto uart = host::described_uart(argc - 1, argv + 1))
     host::place_uart(settings.uarts, *uart);
-  std::string error;
-  if (!host::read_host_settings(std::getenv, settings, error)) refuse_to_start(error);
-  if (!settings.simulated_line() && host::is_own_terminal(settings.line))
-    refuse_to_start("line " + settings.line + " is fwx's own terminal");
-  return settings;
+  return host::read_host_settings(std::getenv, settings, error);
 }
 
-// Opened first: a report that cannot be written stops the run before the line is touched.
-std::unique_ptr<host::ReportFile> open_report(const host::HostSettings &settings) {
-  if (settings.report_path.empty()) return nullptr;
+// The report file is opened first, so that a run refused for a setting is
+// reported too, and one that cannot be written stops the run before the
+// line is touched.
+void check_settings(const host::HostSettings &settings, bool settings_read, const std::string &setting_error,
+                    host::RunReport &run_report) {
   std::string error;
-  auto report_file = host::ReportFile::open(settings.report_path, error);
-  if (!report_file) refuse_to_start("cannot open report " + settings.report_path + ": " + error);
-  return report_file;
+  if (!settings.report_path.empty() && !run_report.open_file(settings.report_path, error) && settings_read)
+    refuse_to_start(run_report, "report_not_opened",
+                    "cannot open report " + settings.report_path + ": " + error);
+  if (!settings_read) refuse_to_start(run_report, "bad_setting", setting_error);
+  if (!settings.simulated_line() && host::is_own_terminal(settings.line))
+    refuse_to_start(run_report, "own_terminal", "line " + settings.line + " is fwx's own terminal");
 }
 
 // Opened before the line, so nothing goes over it untraced.
-std::unique_ptr<host::LineTrace> open_trace(const host::HostSettings &settings) {
+std::unique_ptr<host::LineTrace> open_trace(const host::HostSettings &settings, host::RunReport &run_report) {
   if (settings.trace_path.empty()) return nullptr;
   const host::TraceTime time = settings.clock == pc::ClockMode::Virtual ? host::TraceTime::Emulated
                                                                          : host::TraceTime::EmulatedRealClock;
   std::string error;
   auto trace = host::LineTrace::create(settings.trace_path, "fwx", settings.line, time, error, FirmwarePackageName);
-  if (!trace) refuse_to_start(error);
+  if (!trace) refuse_to_start(run_report, "trace_not_opened", error);
   return trace;
 }
 
 // Opened before anything runs, so a wrong line costs nothing. Null for the
 // simulated modem.
-std::unique_ptr<host::RealLine> open_line(const host::HostSettings &settings, host::LineTrace *trace) {
+std::unique_ptr<host::RealLine> open_line(const host::HostSettings &settings, host::LineTrace *trace,
+                                          host::RunReport &run_report) {
   if (settings.simulated_line()) return nullptr;
   std::string error;
   auto real_line = host::open_real_line(settings.line, error);
   if (!real_line) {
-    const std::string reason = error == host::kDeviceInUse ? settings.line + " is in use by another program"
-                                                           : "cannot open line " + settings.line + ": " + error;
+    const bool in_use = error == host::kDeviceInUse;
+    const std::string reason = in_use ? settings.line + " is in use by another program"
+                                      : "cannot open line " + settings.line + ": " + error;
     if (trace) trace->not_opened(reason);
-    refuse_to_start(reason);
+    refuse_to_start(run_report, in_use ? "line_in_use" : "line_not_opened", reason);
   }
   return real_line;
 }
 
 // What hangs on the emulated UARTs: the real line or the simulated modem,
-// behind the trace when there is one.
+// behind the trace when there is one, and the count of image bytes in front.
 struct AttachedLine {
   std::optional<modem::Modem> simulated_modem;
   std::optional<host::TracedPeer> traced;
+  std::optional<host::SentImageBytes> sent;
 };
 
 void attach_line(pc::Machine &machine, const host::HostSettings &settings, host::RealLine *real_line,
@@ -134,7 +142,12 @@ void attach_line(pc::Machine &machine, const host::HostSettings &settings, host:
     line = &attached.traced.emplace(*line, *trace);
     machine.on_lateness([trace](line::Picos lag, line::Picos at) { trace->late(lag, at); });
   }
-  machine.attach_line(line);
+  if (real_line) {
+    attached.sent.emplace(*line, [real_line] { return real_line->bytes_left(); });
+  } else {
+    attached.sent.emplace(*line);
+  }
+  machine.attach_line(&*attached.sent);
 }
 
 void set_up_real_line(pc::Machine &machine, const host::HostSettings &settings, host::RealLine &real_line,
@@ -168,16 +181,21 @@ int main(int argc, char **argv) {
     process_exit(host::kLinuxOptionExitCode);
   }
 
-  const host::HostSettings settings = read_settings(argc, argv);
-  host::RunReport run_report(open_report(settings), settings.line);
-  const std::unique_ptr<host::LineTrace> trace = open_trace(settings);
-  const std::unique_ptr<host::RealLine> real_line = open_line(settings, trace.get());
+  host::HostSettings settings;
+  std::string setting_error;
+  const bool settings_read = read_settings(argc, argv, settings, setting_error);
+  host::RunReport run_report(settings.line, option == host::LinuxOption::Identify ? host::RunMode::Identify
+                                                                                : host::RunMode::Download);
+  check_settings(settings, settings_read, setting_error, run_report);
+  const std::unique_ptr<host::LineTrace> trace = open_trace(settings, run_report);
+  const std::unique_ptr<host::RealLine> real_line = open_line(settings, trace.get(), run_report);
 
   // The one reset: the emulated PC and the core on it as at boot.
   pc::Machine &machine = pc::Machine::boot(settings.clock, settings.uarts);
   AttachedLine attached;
   attach_line(machine, settings, real_line.get(), trace.get(), attached);
-  run_report.watch(machine, real_line.get(), attached.simulated_modem ? &*attached.simulated_modem : nullptr);
+  run_report.watch(machine, real_line.get(), attached.simulated_modem ? &*attached.simulated_modem : nullptr,
+                   *attached.sent);
   if (real_line) set_up_real_line(machine, settings, *real_line, trace.get(), run_report);
 
   // What the core handed to the UART reaches the line before it is closed,

@@ -6,14 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/open_for_writing.h"
+
 namespace host {
 
 std::unique_ptr<ReportFile> ReportFile::open(const std::string &path, std::string &error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
+  const int fd = open_for_writing(path, O_CREAT | O_APPEND, error);
+  if (fd < 0) return nullptr;
   return std::unique_ptr<ReportFile>(new ReportFile(fd));
 }
 

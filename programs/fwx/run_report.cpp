@@ -5,6 +5,8 @@
 
 #include "images/firmware_package.h"
 #include "images/images.h"
+#include "platform/host/process_exit.h"
+#include "platform/host/terminal_text.h"
 #include "programs/fwx/failure_reason.h"
 #include "protocol/download_record.h"
 #include "run/settings.h"
@@ -80,40 +82,64 @@ JsonObject firmware_json() {
   return firmware.text("modem_code_crc", crc);
 }
 
-RunReport::RunReport(std::unique_ptr<ReportFile> file, std::string line)
-    : file_(std::move(file)),
-      line_(std::move(line)),
+RunReport::RunReport(std::string line, RunMode mode)
+    : line_(std::move(line)),
+      mode_(mode),
       started_(std::chrono::system_clock::now()),
       started_clock_(std::chrono::steady_clock::now()) {}
 
+bool RunReport::open_file(const std::string &path, std::string &error) {
+  file_ = ReportFile::open(path, error);
+  return file_ != nullptr;
+}
+
 void RunReport::watch(const pc::Machine &machine, const RealLine *real_line,
-                      const modem::Modem *simulated_modem) {
+                      const modem::Modem *simulated_modem, const SentImageBytes &sent) {
   machine_ = &machine;
   real_line_ = real_line;
   simulated_modem_ = simulated_modem;
+  sent_ = &sent;
   boot_interrupts_ = interrupt_state(machine);
 }
 
-JsonObject RunReport::report(int exit_code, const std::optional<FailureReason> &reason) const {
+// A dry run has no images to send: it ends in the handshake or done.
+const char *RunReport::phase_name() const {
+  if (mode_ == RunMode::Identify && DownloadRecord.phase != PHASE_DONE) return "handshake";
+  return kPhaseNames[DownloadRecord.phase];
+}
+
+JsonObject RunReport::report(int exit_code, const std::optional<FailureReason> &reason,
+                             const char *phase) const {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_clock_).count();
   JsonObject report;
-  report.number("exit_code", int64_t(exit_code))
-      .number("status", int64_t(run_status))
-      .text("message", status_message(run_status))
-      .text("phase", kPhaseNames[DownloadRecord.phase]);
+  report.number("exit_code", int64_t(exit_code));
+  // Only a run that came to its end has a final status.
+  const int signal_number = ending_signal();
+  if (signal_number || !machine_) {
+    report.null("status").null("message");
+  } else {
+    report.number("status", int64_t(run_status)).text("message", status_message(run_status));
+  }
+  report.text("mode", mode_ == RunMode::Identify ? "identify" : "download").text("phase", phase);
   if (reason) report.text("cause", reason->cause).text("reason", reason->text);
+  if (signal_number) report.text("signal", signal_name(signal_number));
   if (DownloadRecord.identification_count == IDENTIFICATION_SIZE) {
     report.numbers("identification", std::vector<int64_t>(DownloadRecord.identification,
                                                           DownloadRecord.identification + IDENTIFICATION_SIZE));
   } else {
     report.null("identification");
   }
-  report.text("line", line_)
-      .number("bit_rate", int64_t(PortSettings.rate_hundreds) * 100)
-      .object("bytes_sent", JsonObject()
-                                .number("loader", int64_t(DownloadRecord.bytes_sent[IMAGE_LOADER]))
-                                .number("modem_code", int64_t(DownloadRecord.bytes_sent[IMAGE_MODEM_CODE])))
+  report.text("line", line_);
+  // Before the command line is read there is no rate yet.
+  if (machine_) {
+    report.number("bit_rate", int64_t(PortSettings.rate_hundreds) * 100);
+  } else {
+    report.null("bit_rate");
+  }
+  report.object("bytes_sent", JsonObject()
+                                  .number("loader", int64_t(sent_ ? sent_->of(IMAGE_LOADER) : 0))
+                                  .number("modem_code", int64_t(sent_ ? sent_->of(IMAGE_MODEM_CODE) : 0)))
       .text("started", iso8601_utc(started_))
       .number("seconds", seconds, 3)
       .object("firmware", firmware_json())
@@ -129,20 +155,37 @@ JsonObject RunReport::report(int exit_code, const std::optional<FailureReason> &
   return report;
 }
 
+void RunReport::write(const JsonObject &line) {
+  if (!file_) return;
+  std::string error;
+  if (!file_->append_line(line.str(), error))
+    std::fprintf(stderr, "fwx: cannot write the report: %s\n", terminal_text(error).c_str());
+}
+
+void RunReport::refused(const std::string &cause, const std::string &message) {
+  std::fprintf(stderr, "fwx: %s\n", terminal_text(message).c_str());
+  write(report(2, FailureReason{cause, message}, "setup"));
+}
+
 void RunReport::finish(int exit_code) {
-  if (DownloadRecord.phase == PHASE_NONE) return;
+  const int signal_number = ending_signal();
+  // A run that stopped on its command line has nothing to tell.
+  if (DownloadRecord.phase == PHASE_NONE && !signal_number) return;
   std::optional<FailureReason> reason;
-  if (!lost_reason_.empty() && exit_code != 0) {
+  if (signal_number) {
+    // A dry run puts no download at risk.
+    const RunPhase phase = mode_ == RunMode::Identify ? PHASE_NONE : RunPhase(DownloadRecord.phase);
+    reason = signal_reason(signal_number, phase);
+  } else if (!lost_reason_.empty() && exit_code != 0) {
+    // Told already, when it happened.
     reason = FailureReason{"line_lost", "the line was lost: " + lost_reason_};
   } else {
     reason = failure_reason(run_status, DownloadRecord,
                             real_line_ ? real_line_->device().rate_not_taken(kRateAnswerPatience) : 0);
-    if (reason) std::fprintf(stderr, "fwx: %s\n", reason->text.c_str());
   }
-  if (!file_) return;
-  std::string error;
-  if (!file_->append_line(report(exit_code, reason).str(), error))
-    std::fprintf(stderr, "fwx: cannot write the report: %s\n", error.c_str());
+  if (reason && reason->cause != "line_lost")
+    std::fprintf(stderr, "fwx: %s\n", terminal_text(reason->text).c_str());
+  write(report(exit_code, reason, phase_name()));
 }
 
 }  // namespace host

@@ -2,6 +2,8 @@
 // them: standard output, exit code, and the PC left as it was found.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -387,6 +389,71 @@ TEST(RunReport, OnlyRunsPastTheCommandLineAreReportedAndAnUnwritableReportStopsT
   EXPECT_EQ(refused.run.exit_code, 2);
   EXPECT_EQ(refused.run.output, "");
   EXPECT_EQ(refused.run.errors, "fwx: cannot open report missing/report: No such file or directory\n");
+}
+
+// Runs refused after their command line (a setting, the line, the trace) and
+// --identify runs write their report line too, with the phase and the cause;
+// the reason is the line on standard error, with outside text escaped there.
+TEST(RunReport, RefusedRunsAndIdentifyRunsAreReported) {
+  const std::string package = *FirmwarePackageName ? FirmwarePackageName : "stand-in";
+  const struct {
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    int exit_code;
+    std::map<std::string, std::string> keys;
+    std::string reason_has;
+  } cases[] = {
+      {{"/q"}, {{"FWX_MODEM", "bogus"}}, 2,
+       {{"phase", "setup"}, {"cause", "bad_setting"}, {"status", "null"}, {"bit_rate", "null"}}, "FWX_MODEM"},
+      {{"/q"}, {{"FWX_UART", "0x3F8,9"}}, 2, {{"phase", "setup"}, {"cause", "bad_setting"}}, "FWX_UART"},
+      {{"/q"}, {{"FWX_CLOCK", "real"}, {"FWX_LINE", "missing/line\x1b[2J"}}, 2,
+       {{"phase", "setup"}, {"cause", "line_not_opened"}, {"line", "missing/line\x1b[2J"}},
+       "cannot open line missing/line\\x1B[2J: "},
+      {{"/q"}, {{"FWX_TRACE", "missing/trace"}}, 2, {{"phase", "setup"}, {"cause", "trace_not_opened"}},
+       "missing/trace"},
+      {{"--identify"}, {}, 0, {{"mode", "identify"}, {"phase", "done"}, {"status", "14"}}, ""},
+      {{"--identify"}, {{"FWX_MODEM", "answer=none"}}, 13,
+       {{"mode", "identify"}, {"phase", "handshake"}, {"cause", "silent"}, {"identification", "null"}}, package},
+      {{"/q"}, {{"FWX_MODEM", "answer=none"}}, 15, {{"mode", "download"}, {"cause", "silent"}}, package},
+  };
+  for (const auto &c : cases) {
+    std::string name = c.arguments[0];
+    for (const auto &[variable, value] : c.environment) name += " " + variable + "=" + value;
+    const Outcome outcome = run_fwx(c.arguments, "", std::nullopt, c.environment);
+    EXPECT_EQ(outcome.run.exit_code, c.exit_code) << name;
+    ASSERT_EQ(outcome.report_lines, 1) << name;
+    EXPECT_EQ(outcome.report.at("exit_code"), std::to_string(c.exit_code)) << name;
+    if (!c.keys.count("mode")) {
+      EXPECT_EQ(outcome.report.at("mode"), "download") << name;
+    }
+    for (const auto &[key, value] : c.keys) {
+      ASSERT_TRUE(outcome.report.count(key)) << name << " " << key;
+      EXPECT_EQ(outcome.report.at(key), value) << name << " " << key;
+    }
+    EXPECT_EQ(outcome.run.errors.find('\x1b'), std::string::npos) << name;
+    if (c.reason_has.empty()) {
+      EXPECT_EQ(outcome.report.count("reason"), 0u) << name;
+      EXPECT_EQ(outcome.run.errors, "") << name;
+      continue;
+    }
+    EXPECT_NE(outcome.run.errors.find(c.reason_has), std::string::npos) << name << ": " << outcome.run.errors;
+    if (c.exit_code != 2) {
+      EXPECT_EQ(outcome.run.errors, "fwx: " + outcome.report.at("reason") + "\n") << name;
+    }
+  }
+}
+
+// A FIFO nobody reads as the report: refused at once, as the trace is.
+TEST(RunReport, AFifoNobodyReadsIsRefused) {
+  const std::string directory = fwx_test::scratch_directory();
+  ASSERT_EQ(mkfifo((directory + "/report").c_str(), 0600), 0);
+  fwx_test::ProgramOptions options = fwx_test::virtual_fwx_options({{"FWX_REPORT", "report"}}, directory);
+  options.timeout_seconds = 10;
+  const ProgramRun run = fwx_test::run_program(FWX_PROGRAM, {"/q"}, options);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "fwx: cannot open report report: a FIFO with no reader\n");
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

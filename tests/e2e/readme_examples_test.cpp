@@ -128,8 +128,9 @@ TEST(ReadmeExamples, RunAsScriptsTheyGiveTheStatedExitCodesAndLeaveNothingBehind
 }
 
 // The batch recipe as written, on sixteen simulated modems in virtual time
-// and a line that cannot be used: one report line per run that got going,
-// whole lines although the runs append side by side, and a joblog entry each.
+// and a line that cannot be used: one report line per run, the refused ones
+// included, whole lines although the runs append side by side, and a joblog
+// entry each.
 TEST(ReadmeExamples, TheParallelBatchReportsEveryModem) {
   const std::string recipe = parallel_recipe();
   ASSERT_FALSE(recipe.empty()) << "no GNU parallel block in " << FWX_README;
@@ -152,12 +153,21 @@ TEST(ReadmeExamples, TheParallelBatchReportsEveryModem) {
 
   const auto reports = fwx_test::read_json_lines(fwx_test::file_text(work + "/flash.jsonl"));
   ASSERT_TRUE(reports) << "flash.jsonl is not JSON Lines";
-  EXPECT_EQ(reports->size(), 16u);
+  EXPECT_EQ(reports->size(), 18u) << "16 modems and the bad line, tried twice";
+  int refused = 0;
   for (const fwx_test::FlatJson &report : *reports) {
+    if (report.at("line") == bad_line) {
+      EXPECT_EQ(report.at("exit_code"), "2");
+      EXPECT_EQ(report.at("phase"), "setup");
+      EXPECT_EQ(report.at("cause"), "bad_setting");
+      ++refused;
+      continue;
+    }
     EXPECT_EQ(report.at("line"), "sim");
     EXPECT_EQ(report.at("exit_code"), "0");
     EXPECT_EQ(report.at("bit_rate"), "115200");
   }
+  EXPECT_EQ(refused, 2);
 
   const std::vector<std::string> joblog = split_lines(fwx_test::file_text(work + "/flash.joblog"));
   ASSERT_EQ(joblog.size(), 18u) << "a heading and 17 jobs";

@@ -86,12 +86,19 @@ TEST(WireTraceRuns, AFifoWithNoReaderStopsTheRunAtOnce) {
   EXPECT_EQ(run.errors, "fwx: cannot create trace " + path + ": a FIFO with no reader\n");
 }
 
-// Before, a trace that could not be written went unnoticed.
+// Before, a trace that could not be written went unnoticed. Its name is
+// told with what a terminal would act on escaped.
 TEST(WireTraceRuns, ATraceThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
   const auto run = run_fwx({{"FWX_TRACE", "/dev/full"}});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, fwx_test::kQuietDownload);
   EXPECT_EQ(run.errors, "fwx: trace /dev/full: No space left on device; tracing stopped\n");
+
+  const std::string directory = fwx_test::scratch_directory();
+  std::filesystem::create_symlink("/dev/full", directory + "/full\x1b[2J");
+  const auto escaped = run_fwx({{"FWX_TRACE", directory + "/full\x1b[2J"}});
+  EXPECT_EQ(escaped.errors, "fwx: trace " + directory + "/full\\x1B[2J: No space left on device; tracing stopped\n");
+  std::filesystem::remove_all(directory);
 }
 
 // Before, the trace was left empty.

@@ -384,4 +384,21 @@ TEST(PacedWireRateChange, ChangesInARowTakeEffectInOrder) {
   EXPECT_EQ(device.rates, (Rates{{9600, 0}, {19200, 1}, {9600, 2}}));
 }
 
+// What has left is what the device took less what it still holds, where it
+// tells; a queue it cannot tell counts as gone.
+TEST(PacedWireBytesLeft, AreTheBytesTheDeviceTookLessThoseItStillHolds) {
+  const struct {
+    int in_queue;
+    uint64_t left;
+  } cases[] = {{-1, 3}, {0, 3}, {2, 1}, {3, 0}, {7, 0}};
+  for (const auto &c : cases) {
+    HeldLineDevice device;
+    line::PacedWire wire(device);
+    for (char byte : std::string("ATZ")) wire.send(uint8_t(byte), 0);
+    ASSERT_TRUE(wire.write_out(0));
+    device.in_queue = c.in_queue;
+    EXPECT_EQ(wire.bytes_left(), c.left) << c.in_queue;
+  }
+}
+
 }  // namespace

@@ -80,19 +80,25 @@ TEST(IdentifyOnALine, ARefusedModemEndsWithTheHandshakesStatus) {
                             "  ERROR(16) Modem platform not compatible with FWX\n");
 }
 
+// Its silence is told as what it likeliest is, before cabling and power.
 TEST(PackageOnALine, AModemOfAnotherPackageNeverAnswersAndIsSentNoImage) {
+  const std::string first_cause =
+      "no byte came back to the attention sequence; first check that the modem's firmware package is "
+      "the one this fwx was built for";
   {
     PtyModem session({"--firmware", other_package()});
     const auto run = fwx_on(session.link, {"--identify", "/b=115200"});
     EXPECT_EQ(run.exit_code, 13);
     EXPECT_EQ(run.output, std::string(kLooking) + "  This fwx would not program this modem.\n"
                                                   "  ERROR(13) Modem not responding\n");
+    EXPECT_TRUE(run.errors.starts_with("fwx: " + first_cause)) << run.errors;
   }
   PtyModem session({"--firmware", other_package()});
   const auto run = fwx_on(session.link, kQuietFast);
   // Without an answer the handshake fails as a whole.
   EXPECT_EQ(run.exit_code, 15);
   EXPECT_EQ(run.output, std::string(kLooking) + "  ERROR(15) Handshake failed\n");
+  EXPECT_TRUE(run.errors.starts_with("fwx: " + first_cause)) << run.errors;
   const auto [report, code] = session.modem.finish();
   EXPECT_EQ(report, "flash does not hold the carried modem code\nRAM does not hold the carried loader\n") << "no image bytes came";
 }

@@ -6,21 +6,26 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "images/image_data.h"
 #include "protocol/modem_constants.h"
 #include "tests/host/line_programs.h"
 #include "tests/support/loopback.h"
 #include "tests/support/pty.h"
 #include "tests/support/relay.h"
 #include "tests/support/run_program.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/json_reader.h"
 #include "tests/support/trace_file.h"
 
 namespace {
@@ -183,16 +188,32 @@ TEST(RealLine, TheLastByteGoesOutBeforeTheExit) {
   }
 }
 
-// A quiet fwx at 115200 in the background with one setting; its standard
-// output goes to `output` (-1: dropped), the rest is dropped.
-pid_t start_fwx(const char *setting, const std::string &value, int output = -1) {
+// A quiet fwx at 115200 in the background with these settings; its standard
+// output goes to `output` (-1: dropped), the rest is dropped. With `answer`,
+// a verbose one that reads it at the settings question. A signal that dumps
+// core leaves none behind.
+pid_t start_fwx(const std::map<std::string, std::string> &settings, int output = -1,
+                const std::string &answer = "") {
+  int input[2] = {-1, -1};
+  if (!answer.empty() && pipe2(input, O_CLOEXEC) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0), dup2(output >= 0 ? output : null, 1), dup2(null, 2);
-    setenv(setting, value.c_str(), 1);
-    execl(FWX_PROGRAM, FWX_PROGRAM, "/q", "/b=115200", nullptr);
+    dup2(input[0] >= 0 ? input[0] : null, 0), dup2(output >= 0 ? output : null, 1), dup2(null, 2);
+    for (const auto &[setting, value] : settings) setenv(setting.c_str(), value.c_str(), 1);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (answer.empty()) {
+      execl(FWX_PROGRAM, FWX_PROGRAM, "/q", "/b=115200", nullptr);
+    } else {
+      execl(FWX_PROGRAM, FWX_PROGRAM, "/b=115200", nullptr);
+    }
     _exit(127);
+  }
+  if (input[0] >= 0) {
+    close(input[0]);
+    // Held open for the rest of the test run: an input that ends is no answer.
+    if (write(input[1], answer.data(), answer.size()) != ssize_t(answer.size())) return -1;
   }
   return pid;
 }
@@ -212,7 +233,7 @@ TEST(RealLine, ADeviceIsOursAloneAndLeftWithItsOwnSettings) {
     NullModemCable cable;  // nothing on the far port: a silent modem
     const std::string device = cable.port(1);
     const termios before = settings_of(device);
-    const pid_t first = start_fwx("FWX_LINE", device);
+    const pid_t first = start_fwx({{"FWX_LINE", device}});
     // Its attention on the line: it holds the device.
     for (int i = 0; i < 100 && cable.sent_from(1).empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -240,7 +261,7 @@ TEST(RealLine, ADeviceIsOursAloneAndLeftWithItsOwnSettings) {
 TEST(RedirectedOutput, LinesArriveAsPrintedAndSurviveASignal) {
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  const pid_t pid = start_fwx("FWX_CLOCK", "real", out[1]);
+  const pid_t pid = start_fwx({{"FWX_CLOCK", "real"}}, out[1]);
   close(out[1]);
   std::string text;
   // Reads for at most `ms`, or until `end` has come.
@@ -267,6 +288,76 @@ TEST(RedirectedOutput, LinesArriveAsPrintedAndSurviveASignal) {
   EXPECT_EQ(text, kQuietDownload.substr(0, text.size()));
   EXPECT_TRUE(!text.empty() && text.back() == '\n');
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+// Reads `fd` until `text` has come or `ms` have passed; all that came.
+std::string read_until(int fd, const std::string &text, int ms) {
+  std::string read_so_far;
+  char buffer[256];
+  pollfd readable{fd, POLLIN, 0};
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+       std::chrono::steady_clock::now() < until && read_so_far.find(text) == std::string::npos;) {
+    if (poll(&readable, 1, 50) <= 0) continue;
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count <= 0) break;
+    read_so_far.append(buffer, size_t(count));
+  }
+  return read_so_far;
+}
+
+// A signal while the modem code goes out ends the run orderly: its report
+// line says so (the phase, `signal`, the signal's name), and counts the
+// image bytes that reached the modem, as fwx-modem counts them. Before, it
+// gave the last status and the bytes queued, or none.
+TEST(RealLine, ASignalMidCodeIsReportedWithTheBytesTheModemTook) {
+  const struct {
+    int signal_number;
+    const char *name;
+    SessionMaker session;
+  } cases[] = {
+      {SIGTERM, "SIGTERM", &over_pty},
+      {SIGQUIT, "SIGQUIT", &over_tcp},
+      {SIGHUP, "SIGHUP", &over_serial_ports},
+  };
+  for (const auto &c : cases) {
+    Session session = c.session("");
+    const std::string report_path = fwx_test::scratch_directory() + "/report";
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const pid_t pid = start_fwx({{"FWX_LINE", session.line}, {"FWX_REPORT", report_path}}, out[1], "y");
+    close(out[1]);
+    const std::string started = "  Transmitting Modem Code...\n";
+    const std::string printed = read_until(out[0], started, 30000);
+    ASSERT_NE(printed.find(started), std::string::npos) << c.name << printed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_EQ(kill(pid, c.signal_number), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << c.name << " " << status;
+
+    // What is still on its way through a cable reaches the modem before the cable is pulled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const auto [modem_said, code] = session.modem_report();
+    const std::string counted = "modem code: ";
+    const size_t at = modem_said.find(counted);
+    ASSERT_NE(at, std::string::npos) << c.name << "\n" << modem_said;
+    const std::string modem_took = modem_said.substr(at + counted.size(), modem_said.find(' ', at + counted.size()) - at - counted.size());
+    EXPECT_NE(modem_said.find(fwx_test::loader_received()), std::string::npos) << modem_said;
+    EXPECT_NE(modem_said.find("no verdict"), std::string::npos) << modem_said;
+
+    const auto reports = fwx_test::read_json_lines(fwx_test::file_text(report_path));
+    ASSERT_TRUE(reports && reports->size() == 1) << c.name;
+    const fwx_test::FlatJson &report = reports->front();
+    EXPECT_EQ(report.at("exit_code"), std::to_string(128 + c.signal_number)) << c.name;
+    EXPECT_EQ(report.at("status"), "null") << c.name;
+    EXPECT_EQ(report.at("phase"), "modem_code") << c.name;
+    EXPECT_EQ(report.at("cause"), "signal") << c.name;
+    EXPECT_EQ(report.at("signal"), c.name) << c.name;
+    EXPECT_EQ(report.at("bytes_sent.loader"), std::to_string(LoaderImageLength)) << c.name;
+    EXPECT_EQ(report.at("bytes_sent.modem_code"), modem_took) << c.name << "\n" << modem_said;
+    EXPECT_NE(modem_took, "0") << c.name;
+  }
 }
 
 TEST(RealLine, LinesThatCannotBeOpenedStopBeforeAnythingRuns) {
@@ -318,6 +409,8 @@ RelayEnd pty_end() {
 
 // A line lost in mid-run is told at once on standard error, and the run ends
 // within moments with the code the core gives a modem that fell silent then.
+// The report counts the image bytes that left before the cut, not the rest
+// of the image the core went on handing to a line that was gone.
 TEST(RealLine, ALostLineIsToldAtOnceAndEndsTheRunAsASilentModem) {
   const std::string tcp_reasons[] = {"connection closed by peer", "Connection reset by peer"};
   const std::string tty_reasons[] = {"hang-up", "Input/output error"};
@@ -340,12 +433,15 @@ TEST(RealLine, ALostLineIsToldAtOnceAndEndsTheRunAsASilentModem) {
     const std::string name = end.line + " cut after " + std::to_string(c.cut_after);
     std::chrono::steady_clock::time_point cut_at;
     fwx_test::ProgramRun run;
+    const std::string report_path = fwx_test::scratch_directory() + "/report";
     {
       const int modem_end = fwx_test::loopback_connect(std::stoi(listening_port(modem.first_line())));
       EXPECT_GE(modem_end, 0);
       // fwx's end is cut once `cut_after` bytes have come from it.
       fwx_test::Relay relay(end.end, {modem_end}, c.cut_after);
-      run = fwx_on(end.line, kQuietFast);
+      fwx_test::ProgramOptions options;
+      options.environment = {{"FWX_LINE", end.line}, {"FWX_REPORT", report_path}};
+      run = fwx_test::run_program(FWX_PROGRAM, kQuietFast, options);
       cut_at = relay.cut_at();
     }
     const auto ended_after = std::chrono::steady_clock::now() - cut_at;
@@ -359,6 +455,19 @@ TEST(RealLine, ALostLineIsToldAtOnceAndEndsTheRunAsASilentModem) {
     EXPECT_TRUE(known_reason) << name << "\n" << run.errors;
     // Before, a silent modem's time-outs took 25 s and more to run out.
     EXPECT_LT(ended_after, std::chrono::seconds(3)) << name;
+
+    const auto reports = fwx_test::read_json_lines(fwx_test::file_text(report_path));
+    ASSERT_TRUE(reports && reports->size() == 1) << name;
+    const fwx_test::FlatJson &report = reports->front();
+    EXPECT_EQ(report.at("cause"), "line_lost") << name;
+    const size_t loader = std::stoul(report.at("bytes_sent.loader"));
+    const size_t modem_code = std::stoul(report.at("bytes_sent.modem_code"));
+    // Beyond the relay's last read the kernel may hold one write of fwx's, 512 bytes at most.
+    EXPECT_LE(loader + modem_code, c.cut_after + 512) << name;
+    if (c.cut_after > LoaderImageLength) {
+      EXPECT_EQ(loader, LoaderImageLength) << name;
+      EXPECT_GT(modem_code, 0u) << name;
+    }
   }
 }
 

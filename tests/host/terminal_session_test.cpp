@@ -1,5 +1,6 @@
 // fwx in a real terminal (tmux): the settings screen, the keys it ignores,
-// the answer N, and the terminal handed back as it was.
+// the answer N, the terminal handed back as it was however fwx ends or
+// stops, and nothing written to a terminal it did not draw on.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/file_bytes.h"
+#include "tests/support/json_reader.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -39,6 +41,10 @@ class TmuxSession {
     return shell_output(tmux() + " display -p '#{cursor_flag}'") == "1\n";
   }
   void keys(const std::string &keys) const { std::system((tmux() + " send-keys " + keys).c_str()); }
+  // Every byte written to the pane from now on goes to `path`.
+  void record_output(const std::string &path) const {
+    std::system((tmux() + " pipe-pane -o 'cat >> " + path + "'").c_str());
+  }
   std::string pane_tty() const {
     std::string tty = shell_output(tmux() + " display -p '#{pane_tty}'");
     if (!tty.empty() && tty.back() == '\n') tty.pop_back();
@@ -116,6 +122,71 @@ TEST(TerminalSession, KilledMidDownloadItGivesTheTerminalBack) {
   EXPECT_EQ(fwx_test::file_text(scratch + "/after"), fwx_test::file_text(scratch + "/before"));
 }
 
+// Any signal that ends fwx, at the settings question (raw keys) or while
+// the modem code goes out (keys held for the shell): the terminal as it was,
+// the cursor shown, a line on standard error and a report line that says
+// so, with the image bytes the modem really took.
+TEST(TerminalSession, EverySignalThatEndsItGivesTheTerminalBackAndIsReported) {
+  const struct {
+    int signal_number;
+    const char *name;
+    const char *wait_for;  // on the screen before the signal
+    const char *phase;
+  } cases[] = {
+      {SIGUSR2, "SIGUSR2", "(Y/N) :", "image_check"},
+      {SIGPROF, "SIGPROF", "(Y/N) :", "image_check"},
+      {SIGUSR1, "SIGUSR1", "Transmitting Modem Code...", "modem_code"},
+      {SIGHUP, "SIGHUP", "Transmitting Modem Code...", "modem_code"},
+  };
+  for (const auto &c : cases) {
+    const std::string scratch = fwx_test::scratch_directory();
+    TmuxSession session(between_stty(scratch, "FWX_CLOCK=real FWX_REPORT=" + scratch + "/report 2> " +
+                                                  scratch + "/errors"));
+    ASSERT_TRUE(session.shows("(Y/N) :")) << session.screen();
+    if (std::string(c.phase) != "image_check") session.keys("y");
+    ASSERT_TRUE(session.shows(c.wait_for)) << c.name << "\n" << session.screen();
+    const std::string pid = fwx_test::file_text(scratch + "/pid");
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(kill(std::stoi(pid), c.signal_number), 0);
+    ASSERT_TRUE(session.shows("EXIT=" + std::to_string(128 + c.signal_number))) << c.name << "\n" << session.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second stty
+    EXPECT_TRUE(session.cursor_shown()) << c.name;
+    EXPECT_EQ(fwx_test::file_text(scratch + "/after"), fwx_test::file_text(scratch + "/before")) << c.name;
+
+    const std::string errors = fwx_test::file_text(scratch + "/errors");
+    EXPECT_TRUE(errors.starts_with(std::string("fwx: ended by ") + c.name)) << errors;
+    const auto reports = fwx_test::read_json_lines(fwx_test::file_text(scratch + "/report"));
+    ASSERT_TRUE(reports && reports->size() == 1) << c.name;
+    const fwx_test::FlatJson &report = reports->front();
+    EXPECT_EQ(report.at("exit_code"), std::to_string(128 + c.signal_number)) << c.name;
+    EXPECT_EQ(report.at("status"), "null") << c.name;
+    EXPECT_EQ(report.at("message"), "null") << c.name;
+    EXPECT_EQ(report.at("phase"), c.phase) << c.name;
+    EXPECT_EQ(report.at("cause"), "signal") << c.name;
+    EXPECT_EQ(report.at("signal"), c.name) << c.name;
+    EXPECT_EQ("fwx: " + report.at("reason") + "\n", errors) << c.name;
+    for (const std::string image : {"loader", "modem_code"})
+      EXPECT_EQ(report.at("bytes_sent." + image), report.at("modem.image_bytes." + image)) << c.name;
+    if (std::string(c.phase) == "modem_code") {
+      EXPECT_NE(report.at("bytes_sent.modem_code"), "0") << c.name;
+    }
+  }
+}
+
+// With standard output and error elsewhere and nothing drawn, not one byte
+// reaches the terminal: no colours reset, no cursor shown, in no log.
+TEST(TerminalSession, NothingIsWrittenToATerminalItDidNotDrawOn) {
+  const std::string scratch = fwx_test::scratch_directory();
+  TmuxSession session("sleep 1; FWX_CLOCK=virtual " FWX_PROGRAM " /q > " + scratch + "/output 2>&1; echo EXIT=$?; sleep 60");
+  session.record_output(scratch + "/terminal");
+  ASSERT_TRUE(session.shows("EXIT=0")) << session.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // what tmux still passes on
+  EXPECT_NE(fwx_test::file_text(scratch + "/output").find("Modem reports successful download!"), std::string::npos);
+  const std::string terminal = fwx_test::file_text(scratch + "/terminal");
+  EXPECT_EQ(terminal.find('\x1b'), std::string::npos) << terminal;
+  EXPECT_TRUE(terminal.starts_with("EXIT=0")) << terminal;
+}
+
 // The terminal's settings as the pane has them now.
 std::string pane_settings(const TmuxSession &session) {
   return shell_output("stty -a -F " + session.pane_tty());
@@ -130,32 +201,39 @@ std::string as_a_job(const std::string &scratch) {
 }
 
 TEST(TerminalSession, StoppedItGivesTheTerminalBackAndContinuedItTakesItAgain) {
-  const std::string scratch = fwx_test::scratch_directory();
-  TmuxSession session(as_a_job(scratch));
-  ASSERT_TRUE(session.shows("(Y/N) :")) << session.screen();
-  session.keys("y");
-  ASSERT_TRUE(session.shows("Transmitting Loader...")) << session.screen();
-  const std::string raw = pane_settings(session);
-  const std::string before = fwx_test::file_text(scratch + "/before");
-  ASSERT_FALSE(before.empty());
-  ASSERT_NE(raw, before);
-  const pid_t pid = std::stoi(fwx_test::file_text(scratch + "/pid"));
+  // At the settings question (raw keys) and while the loader goes out (keys held).
+  for (const bool downloading : {false, true}) {
+    const std::string scratch = fwx_test::scratch_directory();
+    TmuxSession session(as_a_job(scratch));
+    ASSERT_TRUE(session.shows("(Y/N) :")) << session.screen();
+    if (downloading) {
+      session.keys("y");
+      ASSERT_TRUE(session.shows("Transmitting Loader...")) << session.screen();
+    }
+    const std::string taken = pane_settings(session);
+    const bool cursor_hidden = !session.cursor_shown();
+    EXPECT_EQ(cursor_hidden, downloading);
+    const std::string before = fwx_test::file_text(scratch + "/before");
+    ASSERT_FALSE(before.empty());
+    ASSERT_NE(taken, before);
+    const pid_t pid = std::stoi(fwx_test::file_text(scratch + "/pid"));
 
-  ASSERT_EQ(kill(pid, SIGTSTP), 0);
-  // The shell's `fg` continues it: raw again, the cursor hidden again.
-  bool continued = false;
-  for (int i = 0; i < 100 && !continued; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    continued = !fwx_test::file_text(scratch + "/stopped").empty() && pane_settings(session) == raw &&
-                !session.cursor_shown();
+    ASSERT_EQ(kill(pid, SIGTSTP), 0);
+    // The shell's `fg` continues it: its keys again, the cursor as it was drawn.
+    bool continued = false;
+    for (int i = 0; i < 100 && !continued; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continued = !fwx_test::file_text(scratch + "/stopped").empty() &&
+                  pane_settings(session) == taken && session.cursor_shown() != cursor_hidden;
+    }
+    EXPECT_EQ(fwx_test::file_text(scratch + "/stopped"), before) << downloading;
+    EXPECT_TRUE(continued) << downloading;
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(session.shows("EXIT=143")) << session.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second stty
+    EXPECT_EQ(fwx_test::file_text(scratch + "/after"), before) << downloading;
   }
-  EXPECT_EQ(fwx_test::file_text(scratch + "/stopped"), before);
-  EXPECT_TRUE(continued);
-
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  ASSERT_TRUE(session.shows("EXIT=143")) << session.screen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second stty
-  EXPECT_EQ(fwx_test::file_text(scratch + "/after"), before);
 }
 
 // While the modem is being programmed (here a modem that never answers, so

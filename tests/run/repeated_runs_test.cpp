@@ -89,7 +89,7 @@ TEST(RepeatedRuns, AnAcceptedPlatformDoesNotCarryIntoTheNextRun) {
 // reset: back at the values the program starts with.
 TEST(RepeatedRuns, ResetPutsEveryCoreRecordBackToItsProgramStart) {
   ASSERT_EQ(run_quietly("").exit_code, 0);
-  ASSERT_NE(ImageStream.queued, 0u);
+  ASSERT_NE(ImageStream.block_every, 0u);
   ASSERT_NE(DownloadRecord.phase, PHASE_NONE);
 
   reset_core();
@@ -117,11 +117,8 @@ TEST(RepeatedRuns, ResetPutsEveryCoreRecordBackToItsProgramStart) {
   EXPECT_EQ(ReplyLimitTicks, 0);
   EXPECT_EQ(ImageStream.until_block, 0u);
   EXPECT_EQ(ImageStream.block_every, 0u);
-  EXPECT_EQ(ImageStream.queued, 0u);
   EXPECT_EQ(DownloadRecord.phase, PHASE_NONE);
   EXPECT_EQ(DownloadRecord.identification_count, 0);
-  EXPECT_EQ(DownloadRecord.bytes_sent[IMAGE_LOADER], 0u);
-  EXPECT_EQ(DownloadRecord.bytes_sent[IMAGE_MODEM_CODE], 0u);
   EXPECT_EQ(DownloadRecord.failure_cause, CAUSE_NONE);
 }
 

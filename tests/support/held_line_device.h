@@ -1,5 +1,6 @@
 // A line device whose far UART has drained only when the test says so: it
-// keeps what it is sent, and when each rate took effect.
+// keeps what it is sent, and when each rate took effect; it tells as many
+// bytes still queued as the test says.
 #ifndef FWX_TESTS_HELD_LINE_DEVICE_H
 #define FWX_TESTS_HELD_LINE_DEVICE_H
 
@@ -21,6 +22,7 @@ class HeldLineDevice : public line::LineDevice {
   bool paces_itself() const override { return true; }
   bool follows_rate() const override { return true; }
   bool drained() override { return far_end_drained; }
+  int queued() const override { return in_queue; }
   void set_rate(uint32_t bit_rate) override { rates.push_back({bit_rate, sent.size()}); }
   const std::string &lost_reason() const override { return lost_; }
   void close() override {}
@@ -29,6 +31,7 @@ class HeldLineDevice : public line::LineDevice {
   // Each rate set, with how many bytes had been sent by then.
   std::vector<std::pair<uint32_t, size_t>> rates;
   bool far_end_drained = true;
+  int in_queue = -1;
 
  private:
   std::string lost_;
