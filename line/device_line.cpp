@@ -9,7 +9,7 @@ void DeviceLine::receive(uint8_t byte, uint32_t bit_rate, Picos at) {
   // taken in before another byte leaves, so it stops the flow as soon.
   if (input_may_have_come()) pump(at);
   wire_.set_rate(bit_rate, at);
-  if (xon_xoff_in_use_ && !wire_.lost()) device_->set_xon_xoff(xon_xoff_in_use_());
+  if (xon_xoff_in_use_) wire_.set_xon_xoff(xon_xoff_in_use_());
   wire_.send(byte, at);
   notice_lost(at);
 }
@@ -21,9 +21,16 @@ void DeviceLine::line_state(uint32_t bit_rate, bool dtr, bool rts, Picos at) {
   notice_lost(at);
 }
 
-void DeviceLine::advance(Picos now, LineSink &sink) {
-  wire_.flush(now);
+Picos DeviceLine::ready_for_byte(Picos now) {
+  // Asking writes what is due: an XOFF that came first stops it.
   if (input_may_have_come()) pump(now);
+  return wire_.ready_for_byte(now);
+}
+
+void DeviceLine::advance(Picos now, LineSink &sink) {
+  // Read before writing: an XOFF that came stops what would go now.
+  if (input_may_have_come()) pump(now);
+  wire_.flush(now);
   uint8_t byte;
   Picos at;
   while (wire_.take(now, byte, at)) sink.arrive(byte, wire_.rate(), at);
@@ -31,6 +38,7 @@ void DeviceLine::advance(Picos now, LineSink &sink) {
 }
 
 void DeviceLine::write_due(Picos now) {
+  if (input_may_have_come()) pump(now);
   wire_.write_due(now);
   notice_lost(now);
 }

@@ -21,7 +21,7 @@ class DeviceLine : public Peer {
 
   void receive(uint8_t byte, uint32_t bit_rate, Picos at) override;
   void line_state(uint32_t bit_rate, bool dtr, bool rts, Picos at) override;
-  Picos ready_for_byte(Picos now) override { return wire_.ready_for_byte(now); }
+  Picos ready_for_byte(Picos now) override;
   Picos next_event() const override { return wire_.next_event(); }
   void advance(Picos now, LineSink &sink) override;
   bool takes_bursts() const { return wire_.takes_bursts(); }
@@ -35,7 +35,7 @@ class DeviceLine : public Peer {
   void write_due(Picos now);
 
   // Asked before each byte goes out: whether XON and XOFF are the program's
-  // flow control just now (see LineDevice::set_xon_xoff).
+  // flow control just now (see PacedWire::set_xon_xoff).
   void watch_flow_control(std::function<bool()> xon_xoff_in_use) {
     xon_xoff_in_use_ = std::move(xon_xoff_in_use);
   }

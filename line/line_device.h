@@ -49,7 +49,12 @@ class LineDevice {
   virtual void set_modem_lines(bool dtr, bool rts) { (void)dtr, (void)rts; }
   // XON and XOFF from the far end's device are flow control just now, obeyed
   // where the far UART can be told (a COM port); they then no longer arrive.
-  virtual void set_xon_xoff(bool on) { (void)on; }
+  // True when the far UART obeys them; elsewhere the pacer does (see
+  // paced_wire.h).
+  virtual bool set_xon_xoff(bool on) {
+    (void)on;
+    return false;
+  }
   // The rate the other side set, where the line carries one (a pty); 0 when
   // nothing tells.
   virtual uint32_t carried_rate() const { return 0; }

@@ -1,6 +1,9 @@
 #include "line/paced_wire.h"
 
+#include <sys/ttydefaults.h>
+
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace line {
@@ -18,11 +21,25 @@ constexpr Picos kHeldRetry = kPicosPerSecond / 1000;
 // Reads per pump: a peer that never stops sending must not hold the
 // machine's clock; what is left waits for the next pump.
 constexpr int kMostReadsPerPump = 16;
+// How far beyond the gathering window a byte may go ahead of the wall
+// clock's UART: the jitter of a caller that is on time.
+constexpr Picos kAheadCharacters = 2;
+// A sender that a full queue holds while an XOFF stands asks again after
+// this many characters (the XON that frees it goes unseen by its clock).
+constexpr Picos kXoffHoldCharacters = kMostWaiting;
+
+Picos monotonic_picos(Picos) {
+  static const auto origin = std::chrono::steady_clock::now();
+  return picos(std::chrono::steady_clock::now() - origin);
+}
 
 }  // namespace
 
 PacedWire::PacedWire(LineDevice &device)
-    : device_(device), paces_itself_(device.paces_itself()), most_queued_(device.most_queued()) {
+    : device_(device),
+      paces_itself_(device.paces_itself()),
+      most_queued_(device.most_queued()),
+      wall_clock_(monotonic_picos) {
   // From here on the device's speed is what rate() says.
   if (device_.follows_rate()) device_.set_rate(rate_);
 }
@@ -34,12 +51,15 @@ bool PacedWire::check_lost() {
   return true;
 }
 
-void PacedWire::set_rate(uint32_t bit_rate, Picos now) {
-  if (bit_rate == 0) return;
+uint32_t PacedWire::rate_of_next_byte() const {
   uint32_t last = rate_;
   for (const Change &change : changes_)
     if (change.bit_rate) last = change.bit_rate;
-  if (bit_rate == last) return;
+  return last;
+}
+
+void PacedWire::set_rate(uint32_t bit_rate, Picos now) {
+  if (bit_rate == 0 || bit_rate == rate_of_next_byte()) return;
   if (!device_.follows_rate() || check_lost()) {
     rate_ = bit_rate;
     return;
@@ -80,7 +100,9 @@ bool PacedWire::carry_changes(Picos now) {
       continue;
     }
     if (const size_t before = unwritten_before_change()) {
-      if (write_front(paces_itself_ ? 1 : before) > 0) continue;
+      const size_t go = may_go(paces_itself_ ? 1 : before, now);
+      if (go > 0 && write_front(go) > 0) continue;
+      if (go == 0 && !stopped_by_xoff_) return false;  // kept to the wall clock: may_go set the retry
     } else if (device_.drained()) {
       apply(changes_.front());
       changes_.pop_front();
@@ -99,7 +121,9 @@ void PacedWire::send(uint8_t byte, Picos now) {
   if (check_lost()) return;
   // After a pause the byte is due at once; in a stream, a character after the last.
   if (outgoing_.empty()) next_write_ = std::max(next_write_, now);
-  outgoing_.push_back(byte);
+  const Picos start = std::max(wall_free_, wall_clock_(now));
+  wall_free_ = start + byte_time(rate_of_next_byte());
+  outgoing_.push_back({byte, start});
   ++sent_;
   flush(now);
 }
@@ -109,11 +133,25 @@ void PacedWire::send(uint8_t byte, Picos now) {
 size_t PacedWire::write_front(size_t count) {
   uint8_t burst[kMostInOneWrite];
   count = std::min({count, outgoing_.size(), sizeof burst});
-  std::copy_n(outgoing_.begin(), count, burst);
+  for (size_t i = 0; i < count; ++i) burst[i] = outgoing_[i].byte;
   const size_t written = device_.write_some(burst, count);
   outgoing_.erase(outgoing_.begin(), outgoing_.begin() + ptrdiff_t(written));
   written_ += written;
   return written;
+}
+
+// How many of the first `count` bytes waiting may be written now: none while
+// an XOFF stands, and none that a UART fed on the wall clock has not
+// started by the end of the gathering window. When it is the wall clock that
+// holds them, the retry is set for the first of them.
+size_t PacedWire::may_go(size_t count, Picos now) {
+  if (stopped_by_xoff_) return 0;
+  count = std::min(count, outgoing_.size());
+  const Picos started_by = wall_clock_(now) + gather_ + kAheadCharacters * byte_time(rate_);
+  size_t started = 0;
+  while (started < count && outgoing_[started].wall_start <= started_by) ++started;
+  if (started == 0 && count > 0) retry_at_ = now + (outgoing_.front().wall_start - started_by);
+  return started;
 }
 
 void PacedWire::flush(Picos now) {
@@ -125,12 +163,15 @@ void PacedWire::write_due(Picos now) {
   if (!carry_changes(now)) return;
   const Picos character = byte_time(rate_);
   // A full device delays the bytes but not their due times: a backlog that
-  // formed while it was full goes at once when it has room again.
+  // formed while it was full goes at once when it has room again, as far as
+  // the wall clock lets it.
   while (!outgoing_.empty() && !check_lost() && next_write_ <= now && retry_at_ <= now) {
     // Where the device paces the line, a byte at a time, each after a look at its queue.
     size_t due = paces_itself_ ? 1 : size_t(std::min<Picos>((now - next_write_) / character + 1,
                                                             kMostInOneWrite));
-    due = std::min(due, outgoing_.size());
+    // A caller that ran late catches up on its own clock, not on the wire.
+    due = may_go(due, now);
+    if (due == 0) return;
     if (most_queued_ >= 0) {
       const int queued = device_.queued();
       if (queued > most_queued_) {
@@ -144,7 +185,8 @@ void PacedWire::write_due(Picos now) {
       if (!check_lost()) retry_at_ = now + (device_.held_by_far_end() ? kHeldRetry : character / 4);
       return;
     }
-    // Due times, so a late call catches up; the device's queue bounds the burst.
+    // Due times, so a late call catches up on its clock; the wall clock and
+    // the device's queue bound the burst.
     next_write_ += Picos(written) * character;
     if (written < due) {
       retry_at_ = now + character / 4;  // the device took only part of it
@@ -156,7 +198,25 @@ void PacedWire::write_due(Picos now) {
 Picos PacedWire::ready_for_byte(Picos now) {
   if (outgoing_.size() < kMostWaiting || lost()) return now;
   flush(now);
-  return outgoing_.size() < kMostWaiting || lost() ? now : std::max(next_write_, retry_at_);
+  if (outgoing_.size() < kMostWaiting || lost()) return now;
+  if (stopped_by_xoff_) return now + kXoffHoldCharacters * byte_time(rate_);
+  return std::max(next_write_, retry_at_);
+}
+
+void PacedWire::set_xon_xoff(bool on) {
+  if (lost()) return;
+  // Where the far UART obeys them, the XON that ends a stop never comes here.
+  obeys_xon_xoff_ = !device_.set_xon_xoff(on) && on;
+  if (!obeys_xon_xoff_) stopped_by_xoff_ = false;
+}
+
+// The last XON or XOFF read decides, as on a UART that obeys them.
+void PacedWire::watch_flow_control(const uint8_t *bytes, size_t count) {
+  if (!obeys_xon_xoff_) return;
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] == CSTOP) stopped_by_xoff_ = true;
+    if (bytes[i] == CSTART) stopped_by_xoff_ = false;
+  }
 }
 
 void PacedWire::pump(Picos now, uint32_t bit_rate, Picos read_ahead) {
@@ -179,6 +239,7 @@ void PacedWire::pump(Picos now, uint32_t bit_rate, Picos read_ahead) {
       check_lost();
       return;
     }
+    watch_flow_control(buffer, count);
     Picos first = now;
     const Picos back_to_back = Picos(count - 1) * character;
     // A far UART that paces what is read ahead sends from now on, not before.
@@ -206,7 +267,7 @@ Picos PacedWire::next_event() const {
   if (!lost()) {
     if (!changes_.empty()) {
       next = retry_at_;
-    } else if (!outgoing_.empty()) {
+    } else if (!outgoing_.empty() && !stopped_by_xoff_) {
       next = std::max(next_write_ + gather_, retry_at_);
     }
   }
@@ -216,8 +277,10 @@ Picos PacedWire::next_event() const {
 
 bool PacedWire::write_out(Picos now) {
   if (!carry_changes(now)) return false;
-  while (!outgoing_.empty() && !check_lost())
-    if (write_front(paces_itself_ ? 1 : outgoing_.size()) == 0) return lost();
+  while (!outgoing_.empty() && !check_lost()) {
+    const size_t go = may_go(paces_itself_ ? 1 : outgoing_.size(), now);
+    if (go == 0 || write_front(go) == 0) return lost();
+  }
   return true;
 }
 

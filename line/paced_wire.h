@@ -7,11 +7,20 @@
 // received them. A rate change is a state, carried by flush() and
 // next_event(): the bytes before it leave at the old rate, the ones after
 // it wait until the device has switched.
+//
+// The caller's clock may run late (a loaded host, a stopped process) and
+// then catch up: its due times may let bytes go together that fell due
+// while it was away, but never ahead of the wall clock: no byte leaves
+// earlier than a UART fed each byte as it was handed over would start it,
+// give or take the gathering window. While XON/XOFF are flow control, the
+// bytes not yet written stop at an XOFF read from the far end, as a far
+// UART's would.
 #ifndef FWX_LINE_PACED_WIRE_H
 #define FWX_LINE_PACED_WIRE_H
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "line/line_device.h"
 #include "line/time_units.h"
@@ -47,6 +56,10 @@ class PacedWire {
   // ones after them, so a burst goes in one write (see write_due); 0, the
   // default: each byte goes when it is due.
   void gather_writes(Picos window) { gather_ = paces_itself_ ? 0 : window; }
+  // The wall clock the pace is kept to, given the caller's time; by default
+  // the system's monotonic clock. A caller whose clock is the wall clock (a
+  // test) gives `now` back.
+  void keep_to(std::function<Picos(Picos now)> wall_clock) { wall_clock_ = std::move(wall_clock); }
   void send(uint8_t byte, Picos now);
   // Writes what is due by `now` once the first of it has waited the
   // gathering window, and carries a pending rate change on.
@@ -56,6 +69,13 @@ class PacedWire {
   // When another byte may be sent: at once (`now`) unless the way out is
   // so full that the sender has to stall until the device takes some.
   Picos ready_for_byte(Picos now);
+  // Whether XON and XOFF are flow control just now: the device is told (a
+  // COM port's far UART then obeys them itself, and they no longer arrive);
+  // on any other device the bytes not yet written stop at an XOFF read and
+  // go on at the XON (both still reach the caller).
+  void set_xon_xoff(bool on);
+  // An XOFF read holds the bytes not yet written.
+  bool stopped_by_xoff() const { return stopped_by_xoff_; }
 
   // A reader that looks at the device only now and then (it sleeps while
   // bytes stream in): what it finds came in while it slept, as a UART fed
@@ -72,8 +92,9 @@ class PacedWire {
 
   // Earliest time flush or take has work; kNever when idle.
   Picos next_event() const;
-  // The way out: what is queued is written whatever its due time, through
-  // the rate changes still pending; true once nothing is left to write (or
+  // The way out: what is queued is written whatever its due time (though
+  // no faster than the wall clock's pace), through the rate changes still
+  // pending; true once nothing is left to write (or
   // the line is lost). The caller waits between calls.
   bool write_out(Picos now);
 
@@ -86,6 +107,10 @@ class PacedWire {
     uint8_t byte;
     Picos at;
   };
+  struct Outgoing {
+    uint8_t byte;
+    Picos wall_start;  // when a UART fed at the wall clock would start it
+  };
   // A setting that takes effect after the bytes sent before it.
   struct Change {
     uint64_t after;  // bytes sent before it, counted from the start
@@ -94,7 +119,10 @@ class PacedWire {
   };
   bool carry_changes(Picos now);
   void apply(const Change &change);
+  uint32_t rate_of_next_byte() const;
   size_t write_front(size_t count);
+  size_t may_go(size_t count, Picos now);
+  void watch_flow_control(const uint8_t *bytes, size_t count);
   size_t unwritten_before_change() const;
   bool check_lost();
 
@@ -102,12 +130,16 @@ class PacedWire {
   const bool paces_itself_;
   const int most_queued_;  // bytes allowed in the device before the next waits; -1: not asked
   uint32_t rate_ = 9600;
-  std::deque<uint8_t> outgoing_;
+  std::deque<Outgoing> outgoing_;
   uint64_t sent_ = 0, written_ = 0;  // bytes handed to send() and to the device
   std::deque<Change> changes_;
   Picos next_write_ = 0;  // when the first byte waiting is due
   Picos retry_at_ = 0;    // not before, the device being full
   Picos gather_ = 0;
+  std::function<Picos(Picos)> wall_clock_;
+  Picos wall_free_ = 0;  // when that UART has sent every byte queued so far
+  bool obeys_xon_xoff_ = false;
+  bool stopped_by_xoff_ = false;
   std::deque<Stamped> incoming_;
   Picos last_arrival_ = 0;
   bool read_late_ = false;

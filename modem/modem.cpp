@@ -256,9 +256,11 @@ void Modem::take_image_byte(uint8_t byte) {
   stats.last_byte = now_;
 
   RecordParser::Outcome outcome = RecordParser::Outcome::Partial;
-  if (buffer_.take(now_)) {  // else lost in an overrun, as a real UART loses it
+  if (buffer_.take(now_)) {
     crc_ = crc16_step(crc_, byte);
     outcome = parser_.feed(byte, memory());
+  } else {
+    ++stats.overrun_bytes;  // lost, as a real UART loses it
   }
   if (outcome == RecordParser::Outcome::Bad) {
     send(ModemBadLineChecksum);

@@ -45,6 +45,7 @@ struct PhaseStats {
   line::Picos first_byte = 0;   // stop bit of the first and the last of them
   line::Picos last_byte = 0;
   std::optional<uint8_t> verdict;  // the verdict byte sent, if any
+  uint64_t overrun_bytes = 0;  // of them, lost to a full receive buffer
 };
 
 class Modem final : public line::Peer {

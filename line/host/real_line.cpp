@@ -19,7 +19,7 @@ void RealLine::finish(line::Picos now) {
   const auto deadline = Clock::now() + std::chrono::seconds(1);
   // The port is left as open() found it for the next program, and the
   // bytes still queued are no longer held back for a server's timing mark.
-  if (!wire().lost()) device().set_xon_xoff(false);
+  wire().set_xon_xoff(false);
   // A full kernel, or a rate change waiting for the bytes before it.
   while (!wire().write_out(now) && Clock::now() < deadline) poll(nullptr, 0, 1);
   device().close();

@@ -34,8 +34,9 @@ void Rfc2217Line::set_modem_lines(bool dtr, bool rts) {
   if (!lost()) port_.set_modem_lines(dtr, rts);
 }
 
-void Rfc2217Line::set_xon_xoff(bool on) {
+bool Rfc2217Line::set_xon_xoff(bool on) {
   if (!lost()) port_.set_xon_xoff(on);
+  return true;
 }
 
 }  // namespace host

@@ -28,7 +28,7 @@ class Rfc2217Line final : public TcpLine {
   bool drained() override { return lost() || port_.far_end_idle(); }
   void set_rate(uint32_t bit_rate) override;
   void set_modem_lines(bool dtr, bool rts) override;
-  void set_xon_xoff(bool on) override;
+  bool set_xon_xoff(bool on) override;
   uint32_t rate_not_taken(std::chrono::milliseconds patience) const override {
     return port_.unacknowledged_rate(patience);
   }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <optional>
 
 #include "line/host/traced_peer.h"
 #include "line/host/wait_readable.h"
 #include "line/paced_wire.h"
 #include "modem/uart_sampling.h"
+#include "programs/fwx-modem/own_lateness.h"
 #include "programs/fwx-modem/phase_report.h"
 #include "protocol/modem_constants.h"
 
@@ -30,23 +32,82 @@ constexpr line::Picos kDeviceQuiet = 12 * line::kPicosPerSecond;
 // takes 11 ms to fill.
 constexpr line::Picos kStreamBatch = line::kPicosPerSecond * 3 / 1000;
 
+// How far ahead the modem reads from a far UART's queue (the pty's), in byte
+// times, a batch window at least: a modem that wakes up late by less still
+// takes the bytes back to back, as that UART sent them. Read only up to its
+// clock, each late wakeup cost the stream its lateness for good, and on a
+// loaded machine at 9600 bit/s that added up over an image to more than the
+// downloader waits for the verdict. 32 bytes stay well inside the 128 the
+// modem keeps after its XOFF.
+constexpr uint32_t kReadAheadBytes = 32;
+
+line::Picos read_ahead(uint32_t bit_rate) {
+  return std::max(kStreamBatch, kReadAheadBytes * line::byte_time(bit_rate));
+}
+
 // The modem's bytes go out on the wire at the rate it sends them; where the
-// line's rate is set at the other end, the UART there hears them at that rate.
+// line's rate is set at the other end, the UART there hears them at that rate
+// when they leave. A byte at another rate than the one before it keeps its
+// distance from that one, however late the modem woke: the far end switches
+// in between (the probe's echo, then the identification).
 class WireSink : public line::LineSink {
  public:
-  explicit WireSink(line::PacedWire &wire) : wire_(wire) {}
+  WireSink(line::PacedWire &wire, OwnLateness &lateness) : wire_(wire), lateness_(lateness) {}
   void arrive(uint8_t byte, uint32_t bit_rate, line::Picos at) override {
-    if (far_rate) byte = modem::sample_at_rate(byte, bit_rate, far_rate);
-    if (byte == XOFF || byte == XON) xoff_standing = byte == XOFF;
-    wire_.set_rate(bit_rate, at);
-    wire_.send(byte, at);
+    waiting_.push_back({byte, bit_rate, at});
+    release();
   }
+  // Hands the wire what may leave by `now`.
+  void release() {
+    while (!waiting_.empty() && leaves_at(waiting_.front()) <= now) {
+      hand_over(waiting_.front());
+      waiting_.pop_front();
+    }
+  }
+  // When release() has work next; kNever when nothing waits.
+  line::Picos next_release() const { return waiting_.empty() ? line::kNever : leaves_at(waiting_.front()); }
+
   uint32_t far_rate = 0;  // 0: the other end follows the modem
   bool xoff_standing = false;  // the modem's last flow control byte was XOFF
+  line::Picos now = 0;  // when the serving loop lets the modem's bytes go
 
  private:
+  struct Sent {
+    uint8_t byte;
+    uint32_t bit_rate;
+    line::Picos at;  // its stop bit, on the modem's clock
+  };
+
+  line::Picos leaves_at(const Sent &sent) const {
+    if (last_.bit_rate == 0 || sent.bit_rate == last_.bit_rate) return sent.at;
+    return last_left_ + (sent.at - last_.at);
+  }
+
+  void hand_over(const Sent &sent) {
+    uint8_t byte = sent.byte;
+    if (far_rate) byte = modem::sample_at_rate(byte, sent.bit_rate, far_rate);
+    if (byte == XOFF || byte == XON) {
+      xoff_standing = byte == XOFF;
+      lateness_.flow_control(xoff_standing, sent.at, now);
+    }
+    const line::Picos at = std::max(sent.at, leaves_at(sent));
+    wire_.set_rate(sent.bit_rate, at);
+    wire_.send(byte, at);
+    last_ = sent;
+    last_left_ = now;
+  }
+
   line::PacedWire &wire_;
+  OwnLateness &lateness_;
+  std::deque<Sent> waiting_;
+  Sent last_{0, 0, 0};
+  line::Picos last_left_ = 0;  // when the last one was handed to the wire
 };
+
+// Losses of either phase so far.
+uint64_t overrun_bytes(const modem::Modem &modem) {
+  return modem.stats(modem::Phase::Loader).overrun_bytes + modem.stats(modem::Phase::Code).overrun_bytes;
+}
 
 class Server {
  public:
@@ -58,7 +119,8 @@ class Server {
         settings_(settings),
         trace_(trace),
         line_(trace ? traced_.emplace(modem, *trace) : static_cast<line::Peer &>(modem)),
-        sink_(wire_) {
+        lateness_(modem::ReceiveBuffer::kCapacity - modem::ReceiveBuffer::kStopLevel, kStreamBatch),
+        sink_(wire_, lateness_) {
     wire_.read_late(true);  // the loop sleeps while bytes stream in
   }
 
@@ -72,7 +134,9 @@ class Server {
  private:
   // One look at the line; false once the run is over.
   bool step(line::Picos now) {
+    lateness_.woke(planned_wake_, now);
     if (!device_.tells_far_end_leaving() && came_ && line_.next_event() == line::kNever &&
+        sink_.next_release() == line::kNever &&
         now - last_heard_ >= kDeviceQuiet)
       return false;
     // A fixed-rate line carries its one rate, a pty the rate the other side set.
@@ -90,8 +154,11 @@ class Server {
     const bool streaming = take_in(now, rate, carried);
     if (streaming) arrived();
     sink_.far_rate = carried;
+    sink_.now = now;
+    sink_.release();
     line_.advance(now, sink_);
     wire_.flush(now);
+    tell_own_lateness(now);
     reporter_.check(modem_, false);
     sleep(now, streaming);
     return true;
@@ -111,12 +178,13 @@ class Server {
     if (!device_.far_end_obeys_xon_xoff()) {
       wire_.pump(now, device_.follows_rate() || carried ? rate : kFastestRate);
     } else if (!sink_.xoff_standing) {
-      wire_.pump(now, rate, kStreamBatch);
+      wire_.pump(now, rate, read_ahead(rate));
     }
     uint8_t byte;
     line::Picos at;
     bool streaming = false;
     while (wire_.take(now, byte, at)) {
+      lateness_.byte_taken(at);
       line_.receive(byte, rate, at);
       streaming = true;
       last_heard_ = now;
@@ -130,11 +198,22 @@ class Server {
   void sleep(line::Picos now, bool streaming) {
     const bool far_flow_control = device_.far_end_obeys_xon_xoff();
     const line::Picos next =
-        streaming ? now + kStreamBatch : std::min(line_.next_event(), wire_.next_event());
+        streaming ? now + kStreamBatch
+                  : std::min({line_.next_event(), wire_.next_event(), sink_.next_release()});
     line::Picos wait = std::min(next > now ? next - now : 0, line::kPicosPerSecond);
     // Bytes left in the pty's queue keep it readable: a batch window's sleep.
     if (far_flow_control) wait = std::min(wait, kStreamBatch);
+    planned_wake_ = now + wait;
     host::wait_readable({streaming || far_flow_control ? -1 : device_.descriptor()}, wait);
+  }
+
+  // A real modem never stalls: where its own lateness overran its buffer,
+  // the download's failure is the host's, not the sender's.
+  void tell_own_lateness(line::Picos now) {
+    const auto told = lateness_.check(overrun_bytes(modem_));
+    if (!told) return;
+    std::fprintf(stderr, "fwx-modem: %s\n", told->c_str());
+    if (trace_) trace_->event(*told, now);
   }
 
   void arrived() {
@@ -150,10 +229,12 @@ class Server {
   host::LineTrace *trace_;
   std::optional<host::TracedPeer> traced_;
   line::Peer &line_;
+  OwnLateness lateness_;
   WireSink sink_;
   PhaseReporter reporter_;
   bool came_ = false;
   line::Picos last_heard_ = 0;
+  line::Picos planned_wake_ = 0;
 };
 
 }  // namespace

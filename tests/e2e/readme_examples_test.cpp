@@ -2,14 +2,18 @@
 // newcomer would paste them into a script: only the build folder, the pty
 // path and the TCP port are put in for this machine.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/ssh_host.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/json_reader.h"
 #include "tests/support/loopback.h"
@@ -55,6 +59,13 @@ std::vector<std::string> stated_examples() {
 std::string parallel_recipe() {
   for (const std::string &block : shell_blocks())
     if (block.starts_with("parallel ")) return block;
+  return "";
+}
+
+// The first ```sh block that holds `part`.
+std::string block_with(const std::string &part) {
+  for (const std::string &block : shell_blocks())
+    if (block.find(part) != std::string::npos) return block;
   return "";
 }
 
@@ -182,6 +193,111 @@ TEST(ReadmeExamples, TheParallelBatchReportsEveryModem) {
     failed += bad;
   }
   EXPECT_EQ(failed, 1);
+  std::filesystem::remove_all(work);
+}
+
+// The DOSBox example as written, with no display to draw on and no
+// terminal: it ends by itself, FWX.EXE's lines are in its log, and the modem
+// holds the code.
+TEST(ReadmeExamples, TheDosboxExampleRunsHeadlessToTheEnd) {
+  if (std::system("command -v dosbox > /dev/null") != 0) GTEST_SKIP() << "dosbox is not installed";
+  const std::string block = block_with("dosbox -conf");
+  ASSERT_FALSE(block.empty()) << "no DOSBox block in " << FWX_README;
+  const std::string work = fwx_test::scratch_directory();
+  const std::string port = std::to_string(fwx_test::free_loopback_port());
+  std::string script = replace_all(block, "build/", std::string(FWX_BUILD_DIR) + "/");
+  script = replace_all(script, "127.0.0.1:7000", "127.0.0.1:" + port);
+  script = replace_all(script, "port:7000", "port:" + port);
+  std::ofstream(work + "/example.sh") << script;
+
+  fwx_test::ProgramOptions options;
+  options.directory = work;
+  options.timeout_seconds = 240;
+  options.environment = {{"HOME", work}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+  const fwx_test::ProgramRun run = fwx_test::run_program("/bin/sh", {work + "/example.sh"}, options);
+  const std::string both = run.output + run.errors;
+  EXPECT_EQ(run.exit_code, 0) << both;
+  EXPECT_EQ(fwx_test::file_text(work + "/dos/FWX.LOG"), replace_all(fwx_test::kQuietDownload, "\n", "\r\n"))
+      << both << fwx_test::file_text(work + "/dosbox.log");
+  EXPECT_NE(run.output.find("flash holds exactly the carried modem code"), std::string::npos) << both;
+  std::filesystem::remove_all(work);
+}
+
+// The rack recipe as written, on two "hosts" that are one sshd on 127.0.0.1
+// with fwx on its PATH: a fwx-modem on a pty for each host and a line that
+// cannot be opened. Each job runs on its line's host, the joblog tells each
+// job's exit code, every report line ends up in the run's file with its
+// host, and the hosts keep no report file.
+TEST(ReadmeExamples, TheRackAcrossHostsReportsEveryModemAndItsHost) {
+  for (const char *program : {"/usr/bin/parallel", "/usr/bin/jq"})
+    if (access(program, X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+  if (const std::string missing = fwx_test::SshHost::missing_program(); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed (Debian packages openssh-server, openssh-client)";
+  const std::string recipe = block_with("--hostgroups");
+  ASSERT_FALSE(recipe.empty()) << "no rack recipe in " << FWX_README;
+  const std::string work = fwx_test::scratch_directory();
+  std::filesystem::create_directories(work + "/host/bin");
+  std::filesystem::create_symlink(std::string(FWX_BUILD_DIR) + "/fwx", work + "/host/bin/fwx");
+  const fwx_test::SshHost host(work + "/host", {"rack-1", "rack-2"}, work + "/host/bin:/usr/bin:/bin");
+  ASSERT_EQ(host.failure(), "");
+
+  const std::map<std::string, std::string> host_of = {
+      {work + "/modem-1", "rack-1"}, {work + "/modem-2", "rack-2"}, {work + "/no-modem", "rack-1"}};
+  std::string rack;
+  for (const auto &[line, name] : host_of) rack += line + "@" + name + "\n";
+  std::ofstream(work + "/rack.txt") << rack;
+  std::string script;
+  for (const char *modem : {"/modem-1", "/modem-2"})
+    script += std::string(FWX_BUILD_DIR) + "/fwx-modem --pty " + work + modem + " --background\n";
+  std::ofstream(work + "/recipe.sh") << script << recipe;
+
+  fwx_test::ProgramOptions options;
+  options.directory = work;
+  options.timeout_seconds = 240;
+  options.environment = {{"PARALLEL_SSH", "ssh -F " + host.client_config()}, {"HOME", work}};
+  const fwx_test::ProgramRun run = fwx_test::run_program("/bin/sh", {work + "/recipe.sh"}, options);
+  const std::string both = run.output + run.errors;
+  EXPECT_EQ(run.exit_code, 0) << both;
+  EXPECT_EQ(count(run.output, "flash holds exactly the carried modem code"), 2u) << both;
+
+  std::string joblog_file, reports_file;
+  for (const auto &entry : std::filesystem::directory_iterator(work)) {
+    const std::string name = entry.path().filename();
+    if (name.starts_with("rack-") && name.ends_with(".joblog")) joblog_file = entry.path();
+    if (name.starts_with("rack-") && name.ends_with(".jsonl")) reports_file = entry.path();
+  }
+  const std::vector<std::string> joblog = split_lines(fwx_test::file_text(joblog_file));
+  ASSERT_EQ(joblog.size(), 4u) << "a heading and 3 jobs\n" << both;
+  for (size_t i = 1; i < joblog.size(); ++i) {
+    std::vector<std::string> columns;
+    std::istringstream fields(joblog[i]);
+    for (std::string field; std::getline(fields, field, '\t');) columns.push_back(field);
+    ASSERT_GE(columns.size(), 9u) << joblog[i];
+    std::smatch command;
+    ASSERT_TRUE(std::regex_search(columns[8], command, std::regex(R"(FWX_LINE=(\S+) FWX_REPORT=([^;]+);)")))
+        << joblog[i];
+    const std::string line = command[1];
+    ASSERT_TRUE(host_of.contains(line)) << joblog[i];
+    EXPECT_EQ(columns[1], host_of.at(line)) << joblog[i];                       // Host
+    EXPECT_EQ(columns[6], line.ends_with("no-modem") ? "2" : "0") << joblog[i];  // Exitval
+    // The report file the job wrote there has been gathered and removed.
+    const std::string file = replace_all(command[2], "${PARALLEL_SSHHOST}", columns[1]);
+    EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  }
+
+  const auto reports = fwx_test::read_json_lines(fwx_test::file_text(reports_file));
+  ASSERT_TRUE(reports) << reports_file << " is not JSON Lines";
+  std::map<std::string, int> downloads;
+  for (const fwx_test::FlatJson &report : *reports) {
+    const std::string line = report.at("line");
+    ASSERT_TRUE(host_of.contains(line)) << line;
+    EXPECT_EQ(report.at("host"), host_of.at(line));
+    // The line that cannot be opened may write a report of its exit code.
+    EXPECT_EQ(report.at("exit_code"), line.ends_with("no-modem") ? "2" : "0") << line;
+    ++downloads[line];
+  }
+  EXPECT_EQ(downloads[work + "/modem-1"], 1);
+  EXPECT_EQ(downloads[work + "/modem-2"], 1);
   std::filesystem::remove_all(work);
 }
 

@@ -39,8 +39,13 @@ ModemProgram::~ModemProgram() {
   close(out_);
 }
 
+bool ModemProgram::wait_for(const std::string &text, int timeout_ms) {
+  seen_ += read_until(text, timeout_ms);
+  return seen_.find(text) != std::string::npos;
+}
+
 std::pair<std::string, int> ModemProgram::finish(int timeout_ms) {
-  std::string rest = read_until("", timeout_ms);
+  std::string rest = std::exchange(seen_, "") + read_until("", timeout_ms);
   kill(pid_, SIGKILL);  // if it did not end by itself, the test fails on its output
   int status = 0;
   waitpid(pid_, &status, 0);
@@ -69,9 +74,8 @@ std::string listening_port(const std::string &line) {
 }
 
 ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments,
-                  int timeout_seconds) {
-  ProgramOptions options;
-  options.environment = {{"FWX_LINE", line}};
+                  int timeout_seconds, ProgramOptions options) {
+  options.environment["FWX_LINE"] = line;
   options.timeout_seconds = timeout_seconds;
   return run_program(FWX_PROGRAM, arguments, options);
 }

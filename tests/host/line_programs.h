@@ -25,6 +25,9 @@ class ModemProgram {
   const std::string &first_line() const { return first_line_; }
   int pid() const { return pid_; }
 
+  // Waits until its output after the first line shows `text`; what it read
+  // is still part of what finish() returns.
+  bool wait_for(const std::string &text, int timeout_ms);
   // Waits for it to end; its output after the first line and its exit code.
   std::pair<std::string, int> finish(int timeout_ms = 10000);
 
@@ -35,14 +38,15 @@ class ModemProgram {
   int pid_ = -1;
   int out_ = -1;
   std::string first_line_;
+  std::string seen_;  // read by wait_for
 };
 
 // The port of fwx-modem's "listening on HOST:PORT" line.
 std::string listening_port(const std::string &line);
 
-// fwx with FWX_LINE=line.
+// fwx with FWX_LINE=line; `options` add to it.
 ProgramRun fwx_on(const std::string &line, const std::vector<std::string> &arguments,
-                  int timeout_seconds = 120);
+                  int timeout_seconds = 120, ProgramOptions options = {});
 
 // fwx-modem's report line for a loader it took whole.
 std::string loader_received();

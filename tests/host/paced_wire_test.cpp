@@ -17,6 +17,9 @@
 
 namespace {
 
+// A caller that is never late: its clock is the wall clock.
+line::Picos on_time(line::Picos now) { return now; }
+
 // The wire's end and the far end of a connected socket pair, both non-blocking.
 struct LineEnds {
   int wire = -1;
@@ -39,6 +42,7 @@ class WireTest : public testing::Test {
     wire_ = std::make_unique<line::PacedWire>(*device_);
     far_ = ends.far;
     wire_->set_rate(9600, 0);
+    wire_->keep_to(on_time);
   }
   ~WireTest() override {
     if (far_ >= 0) close(far_);
@@ -80,7 +84,10 @@ TEST_F(WireTest, SendsOneByteACharacterTime) {
 // stands for the kernel's.
 class WireQueue : public testing::Test {
  protected:
-  WireQueue() : ends_(line_ends()), device_(ends_.wire), wire_(device_) { wire_.set_rate(115200, 0); }
+  WireQueue() : ends_(line_ends()), device_(ends_.wire), wire_(device_) {
+    wire_.set_rate(115200, 0);
+    wire_.keep_to(on_time);
+  }
   ~WireQueue() override {
     if (ends_.far >= 0) close(ends_.far);
   }
@@ -164,6 +171,7 @@ class WireWrites : public testing::Test {
     wire_ = std::make_unique<line::PacedWire>(*device_);
     far_ = ends[1];
     wire_->set_rate(115200, 0);
+    wire_->keep_to(on_time);
   }
   ~WireWrites() override { close(far_); }
 
@@ -224,6 +232,84 @@ TEST_F(WireWrites, ALateReaderStampsWhatWaitedAsReceivedWhileItWaited) {
   EXPECT_EQ(stamps("FGHIJ", start_ + 101 * character_), (std::vector<int64_t>{101, 102, 103, 104, 105}));
 }
 
+// A caller that ran late hands over what fell due while it was away all at
+// once: its bytes go as a UART would have sent them from then on, the first
+// ones within the gathering window, never faster in wall time; meanwhile
+// the sender is held.
+TEST_F(WireWrites, ALateCallerSendsLaterNeverFaster) {
+  const line::Picos window = 8 * character_;
+  wire_->gather_writes(window);
+  line::Picos wall = start_ + 50 * line::kPicosPerSecond / 1000;  // 50 ms behind
+  wire_->keep_to([&wall](line::Picos) { return wall; });
+  const std::string sent(40, 'U');
+  for (size_t k = 0; k < sent.size(); ++k) wire_->send(uint8_t(sent[k]), start_ + k * character_);
+  const line::Picos caught_up = start_ + sent.size() * character_;
+  EXPECT_GT(wire_->ready_for_byte(caught_up), caught_up);
+  size_t received = 0;
+  for (int step = 0; step <= 40; ++step, wall += character_) {
+    wire_->write_due(caught_up + step * character_);
+    for (const std::string &write : writes()) received += write.size();
+    // Started by now, plus the window and the two characters of jitter.
+    EXPECT_LE(received, size_t(step + 1 + 8 + 2)) << "after " << step << " characters";
+  }
+  EXPECT_EQ(received, sent.size());
+}
+
+// While XON/XOFF are flow control, an XOFF read holds what is not yet
+// written, as the far UART's would be, and a sender that fills the queue
+// meanwhile is held; the XON lets it go. Both still reach the caller.
+TEST_F(WireTest, AnXoffReadStopsTheBytesNotYetWritten) {
+  for (const bool obeyed : {true, false}) {
+    SCOPED_TRACE(obeyed ? "XON/XOFF in use" : "XON/XOFF not in use");
+    const line::Picos at = start_ + (obeyed ? 0 : 200 * character_);
+    wire_->set_xon_xoff(obeyed);
+    ASSERT_EQ(write(far_, "\x13", 1), 1);
+    wire_->pump(at, 9600);
+    EXPECT_EQ(wire_->stopped_by_xoff(), obeyed);
+    for (char c : std::string("AT")) wire_->send(uint8_t(c), at);
+    EXPECT_EQ(far_end_reads(), obeyed ? "" : "A");
+    uint8_t byte = 0;
+    line::Picos stamp = 0;
+    ASSERT_TRUE(wire_->take(at, byte, stamp));
+    EXPECT_EQ(byte, 0x13);
+    if (!obeyed) continue;
+    EXPECT_EQ(wire_->next_event(), line::kNever);
+    const std::string more(14, 'Z');
+    for (char c : more) wire_->send(uint8_t(c), at);
+    EXPECT_GT(wire_->ready_for_byte(at + 100 * character_), at + 100 * character_);
+    ASSERT_EQ(write(far_, "\x11", 1), 1);
+    wire_->pump(at + 100 * character_, 9600);
+    EXPECT_FALSE(wire_->stopped_by_xoff());
+    EXPECT_EQ(wire_->ready_for_byte(at + 100 * character_), at + 100 * character_);
+    EXPECT_EQ(far_end_reads(), "AT" + more);
+    ASSERT_TRUE(wire_->take(at + 100 * character_, byte, stamp));
+    EXPECT_EQ(byte, 0x11);
+  }
+}
+
+// Where the far UART obeys XON and XOFF (a COM port), the XON that ends a
+// stop never comes back: an XOFF that still does stops nothing here.
+TEST(PacedWireXonXoff, AFarUartThatObeysThemLeavesThemToIt) {
+  struct ObeyingFarUart : host::TcpLine {
+    using TcpLine::TcpLine;
+    bool set_xon_xoff(bool) override { return true; }
+  };
+  const LineEnds ends = line_ends();
+  ObeyingFarUart device(ends.wire, false);
+  line::PacedWire wire(device);
+  wire.keep_to(on_time);
+  wire.set_xon_xoff(true);
+  ASSERT_EQ(write(ends.far, "\x13", 1), 1);
+  const line::Picos at = line::kPicosPerSecond;
+  wire.pump(at, 9600);
+  EXPECT_FALSE(wire.stopped_by_xoff());
+  wire.send('A', at);
+  char byte = 0;
+  EXPECT_EQ(read(ends.far, &byte, 1), 1);
+  EXPECT_EQ(byte, 'A');
+  close(ends.far);
+}
+
 TEST_F(WireTest, AClosedFarEndDropsTheLineLikeASilentModem) {
   wire_->send('A', start_);
   wire_->send('T', start_);
@@ -251,6 +337,7 @@ using Rates = std::vector<std::pair<uint32_t, size_t>>;
 TEST(PacedWireRateChange, WaitsForTheOldBytesAndTheDrainWithoutHoldingTheCaller) {
   HeldLineDevice device;
   line::PacedWire wire(device);
+  wire.keep_to(on_time);
   const line::Picos start = line::kPicosPerSecond;
   const line::Picos character = line::byte_time(9600);
   wire.send('A', start);
@@ -281,6 +368,7 @@ TEST(PacedWireRateChange, WaitsForTheOldBytesAndTheDrainWithoutHoldingTheCaller)
 TEST(PacedWireRateChange, ChangesInARowTakeEffectInOrder) {
   HeldLineDevice device;
   line::PacedWire wire(device);
+  wire.keep_to(on_time);
   line::Picos now = line::kPicosPerSecond;
   device.far_end_drained = false;
   wire.send('1', now);

@@ -32,18 +32,21 @@ class TmuxSession {
   // Each session has a server of its own: one being killed must not race the next.
   explicit TmuxSession(const std::string &command)
       : server_("fwx-host-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)) {
-    std::system((tmux() + " new-session -d -x 100 -y 30 '" + command + "'").c_str());
+    EXPECT_EQ(std::system((tmux() + " new-session -d -x 100 -y 30 '" + command + "'").c_str()), 0);
   }
-  ~TmuxSession() { std::system((tmux() + " kill-server 2>/dev/null").c_str()); }
+  // The server may have ended with its session already.
+  ~TmuxSession() { EXPECT_EQ(std::system((tmux() + " kill-server 2>/dev/null || true").c_str()), 0); }
 
   std::string screen() const { return shell_output(tmux() + " capture-pane -p"); }
   bool cursor_shown() const {
     return shell_output(tmux() + " display -p '#{cursor_flag}'") == "1\n";
   }
-  void keys(const std::string &keys) const { std::system((tmux() + " send-keys " + keys).c_str()); }
+  void keys(const std::string &keys) const {
+    EXPECT_EQ(std::system((tmux() + " send-keys " + keys).c_str()), 0) << keys;
+  }
   // Every byte written to the pane from now on goes to `path`.
   void record_output(const std::string &path) const {
-    std::system((tmux() + " pipe-pane -o 'cat >> " + path + "'").c_str());
+    EXPECT_EQ(std::system((tmux() + " pipe-pane -o 'cat >> " + path + "'").c_str()), 0);
   }
   std::string pane_tty() const {
     std::string tty = shell_output(tmux() + " display -p '#{pane_tty}'");

@@ -43,6 +43,7 @@ ProgramRun run_program(const std::string &program, const std::vector<std::string
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  if (options.started) options.started(pid);
   signal(SIGPIPE, SIG_IGN);
   set_nonblocking(in[1]);
   set_nonblocking(out[0]);

@@ -2,6 +2,9 @@
 #ifndef FWX_TESTS_RUN_PROGRAM_H
 #define FWX_TESTS_RUN_PROGRAM_H
 
+#include <sys/types.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +22,8 @@ struct ProgramOptions {
   std::string input;                                // standard input; then end of input
   std::string directory;                            // working directory; empty: ours
   int timeout_seconds = 60;
+  // Told the child's process id as soon as it runs (a test that signals it).
+  std::function<void(pid_t)> started;
 };
 
 ProgramRun run_program(const std::string &program, const std::vector<std::string> &arguments,
