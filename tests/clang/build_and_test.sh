@@ -3,8 +3,9 @@
 # too), and runs its suite there, the DOSBox runs included: code that only
 # one compiler takes, or that behaves by one compiler's choices, fails it.
 # Left out, as in the second package's tree: the real-clock downloads over
-# TCP, serial ports and distant lines, which the pty download covers, and
-# the trees this suite builds itself. Skipped without clang++.
+# TCP, serial ports and distant lines, which the pty download covers, the
+# trees this suite builds itself, and the web page, which emscripten builds
+# whatever compiler builds the rest. Skipped without clang++.
 #   tests/clang/build_and_test.sh SOURCE_DIR BUILD_DIR OUTER_COMPILER_ID
 set -e
 source_dir=$1 build_dir=$2
@@ -23,4 +24,4 @@ if grep -iE 'warning:|CMake Warning' "$log"; then
   exit 1
 fi
 ctest --test-dir "$build_dir" -j4 --output-on-failure \
-  -E '^(second_package_build_and_test|clang_build_and_test|programs_build_without_test_libraries|fuzzers_build_and_run_briefly|host_real_line_download_(Tcp|SerialPorts)|host_remote_line_download_.*)$'
+  -E '^(second_package_build_and_test|clang_build_and_test|programs_build_without_test_libraries|fuzzers_build_and_run_briefly|host_real_line_download_(Tcp|SerialPorts)|host_remote_line_download_.*|web_page_.*)$'
