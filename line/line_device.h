@@ -26,6 +26,8 @@ class LineDevice {
   virtual size_t read_some(uint8_t *bytes, size_t capacity) = 0;
   // Bytes taken that have not left the device yet; -1 when it cannot tell.
   virtual int queued() const { return -1; }
+  // Bytes the far end sent that wait to be read; -1 when it cannot tell.
+  virtual int unread() const { return -1; }
   // How many bytes may be queued (see queued()) before the next byte waits,
   // so that a far end's XOFF finds little on its way; -1: no bound, and
   // queued() is not asked.

@@ -254,6 +254,12 @@ void PacedWire::pump(Picos now, uint32_t bit_rate, Picos read_ahead) {
   }
 }
 
+size_t PacedWire::read_stamped_after(Picos at) const {
+  size_t count = 0;
+  for (auto byte = incoming_.rbegin(); byte != incoming_.rend() && byte->at > at; ++byte) ++count;
+  return count;
+}
+
 bool PacedWire::take(Picos now, uint8_t &byte, Picos &at) {
   if (incoming_.empty() || incoming_.front().at > now) return false;
   byte = incoming_.front().byte;

@@ -89,6 +89,9 @@ class PacedWire {
   void pump(Picos now, uint32_t bit_rate, Picos read_ahead = kNever);
   // The next byte read whose time has come.
   bool take(Picos now, uint8_t &byte, Picos &at);
+  // Bytes read from the device already but stamped after `at`: the far end
+  // sent them before then.
+  size_t read_stamped_after(Picos at) const;
 
   // Earliest time flush or take has work; kNever when idle.
   Picos next_event() const;

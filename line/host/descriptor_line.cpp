@@ -1,5 +1,6 @@
 #include "line/host/descriptor_line.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,11 @@ size_t DescriptorLine::read_some(uint8_t *bytes, size_t capacity) {
     mark_lost(failure(errno));
   }
   return 0;
+}
+
+int DescriptorLine::unread() const {
+  int count = 0;
+  return !lost() && ioctl(fd_, FIONREAD, &count) == 0 ? count : -1;
 }
 
 std::string DescriptorLine::failure(int error) const { return std::strerror(error); }

@@ -19,6 +19,7 @@ class DescriptorLine : public line::LineDevice {
 
   size_t write_some(const uint8_t *bytes, size_t count) override;
   size_t read_some(uint8_t *bytes, size_t capacity) override;
+  int unread() const override;
   const std::string &lost_reason() const override { return lost_reason_; }
   int descriptor() const override { return lost() ? -1 : fd_; }
   void close() override;

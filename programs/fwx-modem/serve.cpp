@@ -52,7 +52,8 @@ line::Picos read_ahead(uint32_t bit_rate) {
 // in between (the probe's echo, then the identification).
 class WireSink : public line::LineSink {
  public:
-  WireSink(line::PacedWire &wire, OwnLateness &lateness) : wire_(wire), lateness_(lateness) {}
+  WireSink(line::PacedWire &wire, line::LineDevice &device, OwnLateness &lateness)
+      : wire_(wire), device_(device), lateness_(lateness) {}
   void arrive(uint8_t byte, uint32_t bit_rate, line::Picos at) override {
     waiting_.push_back({byte, bit_rate, at});
     release();
@@ -88,7 +89,7 @@ class WireSink : public line::LineSink {
     if (far_rate) byte = modem::sample_at_rate(byte, sent.bit_rate, far_rate);
     if (byte == XOFF || byte == XON) {
       xoff_standing = byte == XOFF;
-      lateness_.flow_control(xoff_standing, sent.at, now);
+      lateness_.flow_control(xoff_standing, sent.at, now, bytes_sent_before());
     }
     const line::Picos at = std::max(sent.at, leaves_at(sent));
     wire_.set_rate(sent.bit_rate, at);
@@ -97,7 +98,14 @@ class WireSink : public line::LineSink {
     last_left_ = now;
   }
 
+  // When an XOFF leaves: the bytes the far end sent before it, read already
+  // but stamped later, or still waiting in the device.
+  uint64_t bytes_sent_before() const {
+    return wire_.read_stamped_after(now) + uint64_t(std::max(device_.unread(), 0));
+  }
+
   line::PacedWire &wire_;
+  line::LineDevice &device_;
   OwnLateness &lateness_;
   std::deque<Sent> waiting_;
   Sent last_{0, 0, 0};
@@ -120,7 +128,7 @@ class Server {
         trace_(trace),
         line_(trace ? traced_.emplace(modem, *trace) : static_cast<line::Peer &>(modem)),
         lateness_(modem::ReceiveBuffer::kCapacity - modem::ReceiveBuffer::kStopLevel, kStreamBatch),
-        sink_(wire_, lateness_) {
+        sink_(wire_, device_, lateness_) {
     wire_.read_late(true);  // the loop sleeps while bytes stream in
   }
 
