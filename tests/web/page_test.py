@@ -227,6 +227,16 @@ def case_websocket_download(args):
     check("flash holds exactly the carried modem code" in told, "ws line: fwx-modem did not verify its flash")
 
 
+def use_port_double(session, url, *more):
+    """The page's port: a stand-in with SerialPort's interface, bridged to
+    the WebSocket at `url`; `more`, the stand-in's further arguments."""
+    with open(os.path.join(HERE, "serial_port_double.js")) as f:
+        session.browser.evaluate(f.read() + "; 1")
+    arguments = ", ".join([repr(url)] + [str(m) for m in more])
+    session.browser.evaluate(f"window.port = new SerialPortDouble({arguments}); "
+                             "fwxPage.usePort(window.port, 'serial-double'); 1")
+
+
 def case_port_driver(args):
     """The page's Web Serial driver over a stand-in with SerialPort's
     interface, bridged to the WebSocket: the port closed and opened again at
@@ -235,10 +245,7 @@ def case_port_driver(args):
     session = Session(args.page)
     try:
         session.open("rate=115200&ask=0")
-        with open(os.path.join(HERE, "serial_port_double.js")) as f:
-            session.browser.evaluate(f.read() + "; 1")
-        session.browser.evaluate(f"window.port = new SerialPortDouble('{modem.url}'); "
-                                 "fwxPage.usePort(window.port, 'serial-double'); 1")
+        use_port_double(session, modem.url)
         report, _, reasons = session.run()
         calls = session.browser.evaluate("window.port.calls")
         figures = session.browser.evaluate("fwxPage.portFigures")
@@ -273,10 +280,7 @@ def case_lost_port(args):
     session = Session(args.page)
     try:
         session.open("rate=115200&ask=0")
-        with open(os.path.join(HERE, "serial_port_double.js")) as f:
-            session.browser.evaluate(f.read() + "; 1")
-        session.browser.evaluate(f"window.port = new SerialPortDouble('{modem.url}', 20000); "
-                                 "fwxPage.usePort(window.port, 'serial-double'); 1")
+        use_port_double(session, modem.url, 20000)
         report, _, reasons = session.run()
         check(any(r.startswith("fwx: line serial-double lost: ") for r in reasons),
               f"lost port: standard error {reasons}")
