@@ -14,8 +14,10 @@ struct ImageChunkTableRecord {
   uint16_t length[IMAGE_CHUNK_COUNT];
 };
 
-extern const ImageChunkTableRecord ImageChunkTable;
-extern const ImageRef LoaderImage;
-extern const uint16_t LoaderImageLength;
+// ImageChunkTable, LoaderImage, LoaderImageLength and FirmwarePackageName (for
+// the texts of the host programs; empty when the package gives none):
+// constants where the program carries its package, variables where a host
+// installs one at run time.
+#include "firmware/package_symbols.h"
 
 #endif

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "images/firmware_package.h"
+#include "images/image_data.h"
 #include "platform/host/terminal_text.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "images/firmware_package.h"
+#include "images/image_data.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "images/firmware_package.h"
+#include "images/image_data.h"
 #include "platform/platform.h"
 #include "run/status.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "images/firmware_package.h"
+#include "images/image_data.h"
 #include "line/host/line_trace.h"
 #include "line/host/open_line.h"
 #include "line/host/real_line.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "images/firmware_package.h"
+#include "images/image_data.h"
 #include "images/images.h"
 #include "platform/host/process_exit.h"
 #include "platform/host/terminal_text.h"

@@ -216,11 +216,26 @@ const page = {
       }
       FS.writeFile(path + '/' + parts[parts.length - 1], new Uint8Array(await file.arrayBuffer()));
     }
-    const verdict = this.module.ccall('fwx_page_check_package', 'number', ['string'], [folder]);
+    // The running core reads the package's data as it goes.
+    if (this.running) {
+      $('package').textContent = 'A package is opened between runs, not during one.';
+      $('package').className = 'fault';
+      return { verdict: 2, text: $('package').textContent };
+    }
+    const verdict = this.module.ccall('fwx_page_open_package', 'number', ['string'], [folder]);
     const text = this.module.UTF8ToString(this.module.ccall('fwx_page_package_verdict', 'number', [], []));
     $('package').textContent = (verdict === 2 ? 'This package cannot be used: ' : 'The folder holds ') + text;
     $('package').className = verdict === 2 ? 'fault' : '';
+    if (verdict !== 2) this.showFirmware(verdict === 1);
     return { verdict, text };
+  },
+
+  // The package the next run flashes; `opened`: one the user opened, not the carried one.
+  showFirmware(opened) {
+    const name = this.module.UTF8ToString(this.module.ccall('fwx_page_firmware_name', 'number', [], []));
+    $('firmware').textContent =
+      name ||
+      (opened ? 'the opened package, which gives no name' : 'the stand-in (only the simulated modem answers it)');
   },
 };
 
@@ -278,8 +293,7 @@ async function main() {
       $('reason').textContent = page.reasons.join('\n');
     },
   });
-  const name = page.module.UTF8ToString(page.module.ccall('fwx_page_firmware_name', 'number', [], []));
-  $('firmware').textContent = name || 'the stand-in (only the simulated modem answers it)';
+  page.showFirmware(false);
   $('start').disabled = false;
   if (!$('status').textContent.startsWith('The address')) $('status').textContent = 'Ready.';
   // From the navigation's start, for the benchmark.

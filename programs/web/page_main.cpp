@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "images/firmware_package.h"
+#include "images/image_data.h"
 #include "line/host/line_trace.h"
 #include "line/host/traced_peer.h"
 #include "line/web/page_line.h"
@@ -25,6 +25,7 @@
 #include "programs/fwx/sent_image_bytes.h"
 #include "programs/fwx/uart_drain.h"
 #include "programs/web/page_exit.h"
+#include "programs/web/page_package.h"
 #include "programs/web/page_screen.h"
 #include "run/run_driver.h"
 
@@ -91,8 +92,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int fwx_page_run(const char *arguments, const ch
   pc::Machine &machine = pc::Machine::boot(clock);
   std::optional<modem::Modem> simulated_modem;
   std::optional<web::PageLine> page_line;
-  line::Peer *line = simulated ? static_cast<line::Peer *>(&simulated_modem.emplace(parsed.scenario))
-                               : &page_line.emplace();
+  line::Peer *line = simulated
+                          ? static_cast<line::Peer *>(&simulated_modem.emplace(parsed.scenario, web::page_release()))
+                          : &page_line.emplace();
   std::optional<host::TracedPeer> traced_line;
   if (trace) {
     trace->event("open " + line_text, machine.now());
@@ -154,7 +156,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int fwx_page_run(const char *arguments, const ch
   return exit_code;
 }
 
-// The package the page carries, by its name (empty: the stand-in).
+// The package the page flashes, by its name (empty: the stand-in, or an
+// opened package that gives none).
 extern "C" EMSCRIPTEN_KEEPALIVE const char *fwx_page_firmware_name() { return FirmwarePackageName; }
 
 // The trace and report files' names, for the page.

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "images/firmware_package.h"
 #include "images/image_data.h"
 #include "images/images.h"
 #include "tests/support/json_reader.h"

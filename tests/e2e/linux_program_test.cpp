@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "images/firmware_package.h"
+#include "images/image_data.h"
 #include "tests/support/run_program.h"
 
 namespace {

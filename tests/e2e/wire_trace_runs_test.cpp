@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "images/firmware_package.h"
+#include "images/image_data.h"
 #include "protocol/modem_constants.h"
 #include "tests/support/run_program.h"
 #include "tests/support/trace_file.h"

@@ -168,10 +168,12 @@ def case_rehearsal_real(args):
 class ModemBehindWebsockify:
     """fwx-modem --listen on 127.0.0.1, with websockify in front of it."""
 
-    def __init__(self, native, scenario=""):
+    def __init__(self, native, scenario="", firmware=None):
         self.work = tempfile.mkdtemp(prefix="fwx-web-modem-")
+        package = ["--firmware", firmware] if firmware else []
         self.modem = subprocess.Popen([os.path.join(native, "fwx-modem"), "--listen", "127.0.0.1:0",
-                                       "--scenario", scenario], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                       "--scenario", scenario, *package],
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         first = self.modem.stdout.readline().decode()
         match = re.search(r"listening on 127\.0\.0\.1:(\d+)", first)
         if not match:
@@ -293,6 +295,71 @@ def case_lost_port(args):
     modem.finish()
 
 
+def open_package(session, folder):
+    """The files of `folder` opened as the page's package folder; the verdict."""
+    listing = {n: base64.b64encode(open(os.path.join(folder, n), "rb").read()).decode() for n in os.listdir(folder)}
+    return session.browser.evaluate(
+        "fwxPage.openPackage(Object.entries(" + json.dumps(listing) + ").map(([n, b]) => "
+        "new File([Uint8Array.from(atob(b), c => c.charCodeAt(0))], n)))")
+
+
+def stream_sizes(native, folder):
+    """Bytes of the loader's and the modem code's record streams, as the build's reader makes them."""
+    out = tempfile.mkdtemp(prefix="fwx-streams-")
+    try:
+        subprocess.run([os.path.join(native, "tools", "fwx_firmware_package"), "--package", folder, "--out", out],
+                       check=True, timeout=60)
+        return tuple(os.path.getsize(os.path.join(out, name)) for name in ("loader.img", "modemcode.img"))
+    finally:
+        shutil.rmtree(out)
+
+
+def case_opened_package(args):
+    """Another sound package opened at run time is the one the page flashes:
+    a rehearsal verified with its images and values, a download over a
+    WebSocket verified by fwx-modem playing that package; opening the
+    carried package again brings it back."""
+    work = tempfile.mkdtemp(prefix="fwx-opened-")
+    other = os.path.join(work, "other")
+    subprocess.run([os.path.join(args.native, "tools", "fwx_image_gen"), "--out", other, "--second"], check=True,
+                   timeout=120)
+    with open(os.path.join(other, "firmware.txt")) as f:
+        name = next(line.split("=", 1)[1].strip() for line in f if line.startswith("name"))
+    modem = ModemBehindWebsockify(args.native, firmware=other)
+    session = Session(args.page)
+    try:
+        session.open("clock=virtual&rate=115200&ask=0")
+        for folder, wanted in [(other, 1), (args.package, 0)]:
+            verdict = open_package(session, folder)
+            check(verdict["verdict"] == wanted, f"{folder}: verdict {verdict}, not {wanted}")
+            report, _, reasons = session.run()
+            loader, code = stream_sizes(args.native, folder)
+            sent = report.get("bytes_sent", {})
+            check(report["exit_code"] == 0 and report["modem"]["flash_verified"],
+                  f"{folder}: rehearsal ends {report['exit_code']}: {reasons}")
+            check((sent.get("loader"), sent.get("modem_code")) == (loader, code),
+                  f"{folder}: sent {sent}, the package's streams are {loader} and {code} bytes")
+            if wanted == 1:
+                check(report["firmware"].get("name") == name, f"the report names {report['firmware']}, not {name!r}")
+                shown = session.browser.evaluate("document.getElementById('firmware').textContent")
+                check(shown == name, f"the page shows firmware {shown!r}")
+                open_package(session, other)
+                session.browser.evaluate(f"document.getElementById('line').value = 'ws'; "
+                                         f"document.getElementById('url').value = {json.dumps(modem.url)}; "
+                                         "fwxPage.settingsChanged(); 1")
+                report, _, reasons = session.run()
+                check(report["exit_code"] == 0, f"opened package over ws: exit code {report['exit_code']}: {reasons}")
+                session.browser.evaluate("document.getElementById('line').value = 'sim'; "
+                                         "document.getElementById('clock').value = 'virtual'; "
+                                         "fwxPage.settingsChanged(); 1")
+    finally:
+        session.close()
+        told = modem.finish()
+        shutil.rmtree(work)
+    check("flash holds exactly the carried modem code" in told,
+          f"opened package over ws: fwx-modem did not verify its flash: {told}")
+
+
 def case_broken_package(args):
     """A package folder with a fault, opened at run time: the reader's own
     file-and-line error, as fwx-modem --firmware gives it."""
@@ -311,19 +378,11 @@ def case_broken_package(args):
     told = native.stderr.decode().strip()
     expected = told.split(broken + "/", 1)[1]
     check(expected.startswith(f"firmware.txt:{index + 1}:"), f"fwx-modem says {told!r}")
-    files = {}
-    for name in os.listdir(broken):
-        with open(os.path.join(broken, name), "rb") as f:
-            files[name] = base64.b64encode(f.read()).decode()
     session = Session(args.page)
     try:
         session.open("")
         for name, content in [("sound", args.package), ("broken", broken)]:
-            listing = {n: base64.b64encode(open(os.path.join(content, n), "rb").read()).decode()
-                       for n in os.listdir(content)}
-            verdict = session.browser.evaluate(
-                "fwxPage.openPackage(Object.entries(" + json.dumps(listing) + ").map(([n, b]) => "
-                "new File([Uint8Array.from(atob(b), c => c.charCodeAt(0))], n)))")
+            verdict = open_package(session, content)
             shown = session.browser.evaluate("document.getElementById('package').textContent")
             if name == "sound":
                 check(verdict["verdict"] == 0, f"the build's own package: {verdict}")

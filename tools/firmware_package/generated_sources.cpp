@@ -40,9 +40,18 @@ std::string hex_list(const uint8_t *bytes, size_t length, bool wrap) {
   return out.str();
 }
 
-template <size_t N>
-std::string constant_array(const char *name, const std::array<uint8_t, N> &bytes) {
-  return "const uint8_t " + std::string(name) + "[" + std::to_string(N) + "] = {" + hex_list(bytes.data(), N, false) +
+// The four shared values, each as `line(name, bytes, length)` gives it.
+template <typename Line>
+std::string each_value(const FirmwarePackage &package, Line line) {
+  return line("AttentionSequence", package.attention.data(), package.attention.size()) +
+         line("AnswerSet", package.answers.data(), package.answers.size()) +
+         line("LoaderGuard", package.loader_guard.data(), package.loader_guard.size()) +
+         line("ModemCodeGuard", package.modem_code_guard.data(), package.modem_code_guard.size());
+}
+
+// "const uint8_t NAME[N] = {...};" with `qualifier` "const ", or a variable.
+std::string value_array(const std::string &qualifier, const char *name, const uint8_t *bytes, size_t length) {
+  return qualifier + "uint8_t " + name + "[" + std::to_string(length) + "] = {" + hex_list(bytes, length, false) +
          "};\n";
 }
 
@@ -59,13 +68,16 @@ std::string braced(const std::vector<Value> &values) {
   return out.str();
 }
 
-std::string table_and_loader(const std::string &chunks, const FirmwarePackage &package, const std::string &loader) {
+// `qualifier` is "const " where the data is the program's own, "" where a
+// host installs another package in its place.
+std::string table_and_loader(const std::string &chunks, const FirmwarePackage &package, const std::string &loader,
+                             const std::string &qualifier) {
   const std::vector<size_t> lengths(package.chunk_lengths.begin(), package.chunk_lengths.end());
   std::ostringstream out;
-  out << "const ImageChunkTableRecord ImageChunkTable = {\n    " << chunks << ",\n    " << braced(lengths)
+  out << qualifier << "ImageChunkTableRecord ImageChunkTable = {\n    " << chunks << ",\n    " << braced(lengths)
       << ",\n};\n\n";
-  out << "const ImageRef LoaderImage = " << loader << ";\n";
-  out << "const uint16_t LoaderImageLength = " << package.loader.size() << ";\n";
+  out << qualifier << "ImageRef LoaderImage = " << loader << ";\n";
+  out << qualifier << "uint16_t LoaderImageLength = " << package.loader.size() << ";\n";
   return out.str();
 }
 
@@ -92,9 +104,40 @@ std::string header(const std::string &guard, const std::string &comment, const s
          "\n#endif\n";
 }
 
-std::string host_source(const FirmwarePackage &package) {
+std::string crc_text(const FirmwarePackage &package) {
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "0x%04X", stream_crc(package.modem_code));
+  return crc;
+}
+
+// The values as constants of the core's headers or, installable, declared
+// there and defined in image_data.cpp.
+std::string values_text(const FirmwarePackage &package, DataKind kind) {
+  if (kind == DataKind::Carried) {
+    return each_value(package, [](const char *name, const uint8_t *bytes, size_t length) {
+      return value_array("const ", name, bytes, length);
+    });
+  }
+  return each_value(package, [](const char *name, const uint8_t *, size_t length) {
+    return "extern uint8_t " + std::string(name) + "[" + std::to_string(length) + "];\n";
+  });
+}
+
+std::string symbols_text(DataKind kind) {
+  if (kind == DataKind::Carried) {
+    return "extern const ImageChunkTableRecord ImageChunkTable;\nextern const ImageRef LoaderImage;\n"
+           "extern const uint16_t LoaderImageLength;\nextern const char FirmwarePackageName[];\n";
+  }
+  return "extern ImageChunkTableRecord ImageChunkTable;\nextern ImageRef LoaderImage;\n"
+         "extern uint16_t LoaderImageLength;\nextern const char *FirmwarePackageName;\n";
+}
+
+std::string host_source(const FirmwarePackage &package, DataKind kind) {
+  const bool carried = kind == DataKind::Carried;
   std::ostringstream out;
-  out << kNotice << "#include \"images/firmware_package.h\"\n#include \"images/image_data.h\"\n\nnamespace {\n\n";
+  out << kNotice << "#include \"images/image_data.h\"\n";
+  if (!carried) out << "#include \"firmware/expected_image_crc.h\"\n#include \"firmware/modem_values.h\"\n";
+  out << "\nnamespace {\n\n";
   out << array_definition("LoaderBytes", package.loader.data(), package.loader.size());
   std::vector<std::string> names;
   size_t start = 0;
@@ -103,8 +146,16 @@ std::string host_source(const FirmwarePackage &package) {
     out << array_definition(names.back(), package.modem_code.data() + start, package.chunk_lengths[i]);
     start += package.chunk_lengths[i];
   }
-  out << "}  // namespace\n\n" << table_and_loader(braced(names), package, "LoaderBytes");
-  out << "\nconst char FirmwarePackageName[] = " << string_literal(package.name) << ";\n";
+  out << "}  // namespace\n\n" << table_and_loader(braced(names), package, "LoaderBytes", carried ? "const " : "");
+  if (carried) {
+    out << "\nconst char FirmwarePackageName[] = " << string_literal(package.name) << ";\n";
+  } else {
+    out << "\nconst char *FirmwarePackageName = " << string_literal(package.name) << ";\n\n";
+    out << each_value(package, [](const char *name, const uint8_t *bytes, size_t length) {
+      return value_array("", name, bytes, length);
+    });
+    out << "uint16_t ExpectedImageCrc = " << crc_text(package) << ";\n";
+  }
   return out.str();
 }
 
@@ -130,26 +181,27 @@ void write_dos_files(const FirmwarePackage &package, const std::filesystem::path
   std::ostringstream out;
   out << kNotice << "// Blocks are paragraphs from the start of image_area.bin.\n"
       << "#include \"images/image_data.h\"\n\n"
-      << table_and_loader(braced(paragraphs), package, "0");
+      << table_and_loader(braced(paragraphs), package, "0", "const ");
   write_file(dir / "image_data.cpp", out.str());
 }
 
 }  // namespace
 
-void write_generated_sources(const FirmwarePackage &package, const std::filesystem::path &out) {
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "0x%04X", stream_crc(package.modem_code));
+void write_generated_sources(const FirmwarePackage &package, const std::filesystem::path &out, DataKind kind) {
+  const bool carried = kind == DataKind::Carried;
   write_file(out / "firmware/expected_image_crc.h",
              header("FWX_FIRMWARE_EXPECTED_IMAGE_CRC_H", "// CRC-16/MCRF4XX of the package's modem code.\n",
-                    "const uint16_t ExpectedImageCrc = " + std::string(crc) + ";\n"));
+                    carried ? "const uint16_t ExpectedImageCrc = " + crc_text(package) + ";\n"
+                            : "extern uint16_t ExpectedImageCrc;\n"));
   write_file(out / "firmware/modem_values.h",
              header("FWX_FIRMWARE_MODEM_VALUES_H", "// What the package's modem expects and answers in the handshake.\n",
-                    constant_array("AttentionSequence", package.attention) +
-                        constant_array("AnswerSet", package.answers) +
-                        constant_array("LoaderGuard", package.loader_guard) +
-                        constant_array("ModemCodeGuard", package.modem_code_guard)));
-  write_file(out / "host/image_data.cpp", host_source(package));
-  write_dos_files(package, out / "dos");
+                    values_text(package, kind)));
+  // Read by images/image_data.h after its ImageChunkTableRecord.
+  write_file(out / "firmware/package_symbols.h",
+             header("FWX_FIRMWARE_PACKAGE_SYMBOLS_H",
+                    "// The image data and the package's name, as image_data.cpp defines them.\n", symbols_text(kind)));
+  write_file(out / "host/image_data.cpp", host_source(package, kind));
+  if (carried) write_dos_files(package, out / "dos");
   write_file(out / "loader.img", bytes_text(package.loader));
   write_file(out / "modemcode.img", bytes_text(package.modem_code));
   // For what is made at packaging time (the Debian package's description).

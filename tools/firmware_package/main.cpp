@@ -1,10 +1,11 @@
 // Reads a firmware package, checks it record by record, and writes what the
 // build compiles from it.
 //
-//   fwx_firmware_package --package DIR --out DIR [--depfile FILE]
+//   fwx_firmware_package --package DIR --out DIR [--depfile FILE] [--installable]
 //
 // A fault stops it with one message naming the file and the place, before
-// anything is written. The depfile lists the package's files.
+// anything is written. The depfile lists the package's files. --installable
+// writes the data as variables, for a host that installs other packages.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,7 +19,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: fwx_firmware_package --package DIR --out DIR [--depfile FILE]\n");
+  std::fprintf(stderr, "usage: fwx_firmware_package --package DIR --out DIR [--depfile FILE] [--installable]\n");
   return 2;
 }
 
@@ -44,14 +45,21 @@ void write_depfile(const std::filesystem::path &depfile, const std::filesystem::
 
 int main(int argc, char **argv) {
   std::filesystem::path folder, out, depfile;
-  if (argc % 2 == 0) return usage();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--package") == 0) {
-      folder = argv[i + 1];
-    } else if (std::strcmp(argv[i], "--out") == 0) {
-      out = argv[i + 1];
-    } else if (std::strcmp(argv[i], "--depfile") == 0) {
-      depfile = argv[i + 1];
+  package::DataKind kind = package::DataKind::Carried;
+  for (int i = 1; i < argc; ++i) {
+    const char *option = argv[i];
+    if (std::strcmp(option, "--installable") == 0) {
+      kind = package::DataKind::Installable;
+      continue;
+    }
+    if (i + 1 == argc) return usage();
+    const char *value = argv[++i];
+    if (std::strcmp(option, "--package") == 0) {
+      folder = value;
+    } else if (std::strcmp(option, "--out") == 0) {
+      out = value;
+    } else if (std::strcmp(option, "--depfile") == 0) {
+      depfile = value;
     } else {
       return usage();
     }
@@ -59,7 +67,7 @@ int main(int argc, char **argv) {
   if (folder.empty() || out.empty()) return usage();
   try {
     const package::FirmwarePackage package = package::read_firmware_package(folder);
-    package::write_generated_sources(package, out);
+    package::write_generated_sources(package, out, kind);
     if (!depfile.empty()) write_depfile(depfile, out, package);
   } catch (const package::PackageError &error) {
     std::fprintf(stderr, "firmware package: %s\n", error.what());
