@@ -321,10 +321,15 @@ def case_opened_package(args):
     carried package again brings it back."""
     work = tempfile.mkdtemp(prefix="fwx-opened-")
     other = os.path.join(work, "other")
-    subprocess.run([os.path.join(args.native, "tools", "fwx_image_gen"), "--out", other, "--second"], check=True,
-                   timeout=120)
+    # The tests' second package, or the stand-in where the page carries that one.
+    for kind in (["--second"], []):
+        shutil.rmtree(other, ignore_errors=True)
+        subprocess.run([os.path.join(args.native, "tools", "fwx_image_gen"), "--out", other, *kind], check=True,
+                       timeout=120)
+        if stream_sizes(args.native, other) != stream_sizes(args.native, args.package):
+            break
     with open(os.path.join(other, "firmware.txt")) as f:
-        name = next(line.split("=", 1)[1].strip() for line in f if line.startswith("name"))
+        name = next((line.split("=", 1)[1].strip() for line in f if line.startswith("name")), "")
     modem = ModemBehindWebsockify(args.native, firmware=other)
     session = Session(args.page)
     try:
@@ -340,9 +345,10 @@ def case_opened_package(args):
             check((sent.get("loader"), sent.get("modem_code")) == (loader, code),
                   f"{folder}: sent {sent}, the package's streams are {loader} and {code} bytes")
             if wanted == 1:
-                check(report["firmware"].get("name") == name, f"the report names {report['firmware']}, not {name!r}")
+                check((report["firmware"].get("name") or "") == name,
+                      f"the report names {report['firmware']}, not {name!r}")
                 shown = session.browser.evaluate("document.getElementById('firmware').textContent")
-                check(shown == name, f"the page shows firmware {shown!r}")
+                check(shown == (name or "the opened package, which gives no name"), f"the page shows firmware {shown!r}")
                 open_package(session, other)
                 session.browser.evaluate(f"document.getElementById('line').value = 'ws'; "
                                          f"document.getElementById('url').value = {json.dumps(modem.url)}; "
