@@ -27,9 +27,6 @@ work=$(mktemp -d)
 # Only the folders of verified runs go; the rest are kept for a look.
 trap 'for d in "$work"/*/; do [ -e "$d/verified" ] && rm -rf "$d"; done; rmdir "$work" 2>/dev/null || true' EXIT
 clock="/usr/bin/time -f %U_%S_%w_%e"
-# A real modem never stalls: where it may, the modems run ahead of the fwx
-# processes in the scheduler, so the load falls on what is measured.
-modem_priority=$([ "$(id -u)" = 0 ] && echo "nice -n -10" || true)
 
 # The modem code as fwx-modem's trace shows it: the bytes to the modem after
 # the second phase's "erase complete" (22) up to the modem's next byte other
@@ -68,7 +65,7 @@ pair() {
   d=$1
   scenario=$([ "$2" = off ] && echo flow=off || true)
   mkdir -p "$d"
-  $modem_priority $clock -o "$d/modem.time" "$build/fwx-modem" --pty "$d/line" --trace "$d/modem.trace" \
+  $clock -o "$d/modem.time" "$build/fwx-modem" --pty "$d/line" --trace "$d/modem.trace" \
     ${scenario:+--scenario "$scenario"} > "$d/modem.out" 2> "$d/modem.err" &
   modem=$!
   while [ ! -e "$d/line" ]; do sleep 0.05; done

@@ -1,6 +1,7 @@
 // fwx-modem: the simulated Kelvane modem on a real line, in real time, for
 // rehearsing fwx (or a batch file around it) without hardware.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,9 @@
 #include "programs/fwx-modem/serve.h"
 
 namespace {
+
+// The niceness it asks for; without the right to, it runs as started.
+constexpr int kAheadOfOthers = -10;
 
 [[noreturn]] void cannot_serve(const std::string &message) {
   std::fprintf(stderr, "fwx-modem: %s\n", host::terminal_text(message).c_str());
@@ -109,6 +113,10 @@ int main(int argc, char **argv) {
       modem::parse_scenario(options.scenario, modem::healthy_scenario(*release));
   if (!scenario.ok()) usage_error("--scenario: " + scenario.error);
   signal(SIGPIPE, SIG_IGN);
+  // A real modem never stalls. Where the host allows it, fwx-modem runs ahead
+  // of ordinary processes, so that a loaded machine delays the downloader,
+  // which must cope with that, and not the stand-in for the hardware.
+  setpriority(PRIO_PROCESS, 0, kAheadOfOthers);
   monotonic_now();  // the trace's times and the wait for a peer count from here
   const int ready = options.background ? background::split_off() : -1;
   const line::Picos give_up_at = options.background ? peer_wait_limit() : line::kNever;

@@ -1,8 +1,12 @@
-// fwx-modem's command line, and the pty link it leaves behind on no signal.
+// fwx-modem's command line, the pty link it leaves behind on no signal, and
+// its place in the scheduler.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,18 @@ TEST(ModemProgramPtyLink, TheLinkGoesWithTheProgramOnEverySignal) {
     EXPECT_EQ(exit_code, -1) << "signal " << signal_number << ": " << rest;
     EXPECT_NE(lstat(link.c_str(), &seen), 0) << "signal " << signal_number;
   }
+}
+
+// It stands in for hardware that never stalls: ahead of ordinary processes
+// where it may be, as it started where it may not.
+TEST(ModemProgramPriority, RunsAheadOfOthersWhereAllowed) {
+  const std::string scratch = fwx_test::scratch_directory();
+  ModemProgram modem({"--pty=" + scratch + "/line"});
+  ASSERT_NE(modem.first_line().find(scratch), std::string::npos) << modem.first_line();
+  errno = 0;
+  const int niceness = getpriority(PRIO_PROCESS, id_t(modem.pid()));
+  ASSERT_EQ(errno, 0);
+  EXPECT_EQ(niceness, geteuid() == 0 ? -10 : getpriority(PRIO_PROCESS, 0));
 }
 
 }  // namespace
