@@ -2,8 +2,8 @@
 // never stalls; fwx-modem is a process on a host that may be loaded. Bytes
 // that came between the moment its XOFF was due and the moment the XOFF left
 // (or before it could leave at all) are its own doing, and so are those the
-// sender had sent before the XOFF left, which a late modem reads late; the rest are the sender's, who had the modem's room after an XOFF
-// to stop in.
+// sender had sent before the XOFF left, which a late modem reads late; the
+// rest are the sender's, who had the modem's room after an XOFF to stop in.
 #ifndef FWX_PROGRAMS_FWX_MODEM_OWN_LATENESS_H
 #define FWX_PROGRAMS_FWX_MODEM_OWN_LATENESS_H
 
