@@ -13,8 +13,10 @@ source_dir=$1 build_dir=$2
 cxx=$(command -v clang++-14 || command -v clang++) || { echo "no clang++: the clang tree not built"; exit 77; }
 mkdir -p "$build_dir"
 log=$build_dir/build.log
+# At a lower priority: the suite's real-clock runs go on beside this build
+# and must keep to the wall clock.
 if ! { cmake -S "$source_dir" -B "$build_dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON &&
-       cmake --build "$build_dir" -j6; } >"$log" 2>&1; then
+       nice -n 10 cmake --build "$build_dir" -j6; } >"$log" 2>&1; then
   cat "$log"
   exit 1
 fi

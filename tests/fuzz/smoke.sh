@@ -9,10 +9,11 @@ set -e
 source_dir=$1 build_dir=$2
 cxx=$(command -v clang++-14 || command -v clang++) || { echo "no clang++: fuzzers not built"; exit 77; }
 cmake -S "$source_dir" -B "$build_dir" -DFWX_FUZZERS=ON -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
-# A few jobs at most: the suite runs beside this build.
+# A few jobs at most, at a lower priority: the suite runs beside this build,
+# its real-clock runs keeping to the wall clock.
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
-cmake --build "$build_dir" -j"$jobs" >/dev/null
+nice -n 10 cmake --build "$build_dir" -j"$jobs" >/dev/null
 for run in command_line_fuzzer:300 config_file_fuzzer:300 modem_parsers_fuzzer:4000 download_fuzzer:20; do
   target=${run%:*} runs=${run#*:}
   corpus=$build_dir/smoke-corpus/$target

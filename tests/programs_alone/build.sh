@@ -8,9 +8,11 @@ set -e
 source_dir=$1 build_dir=$2 cxx=$3
 mkdir -p "$build_dir"
 log=$build_dir/build.log
+# At a lower priority: the suite's real-clock runs go on beside this build
+# and must keep to the wall clock.
 if ! { cmake -S "$source_dir" -B "$build_dir" -DCMAKE_CXX_COMPILER="$cxx" -DBUILD_TESTING=OFF \
          -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON &&
-       cmake --build "$build_dir" -j6; } >"$log" 2>&1; then
+       nice -n 10 cmake --build "$build_dir" -j6; } >"$log" 2>&1; then
   cat "$log"
   exit 1
 fi

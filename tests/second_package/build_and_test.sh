@@ -18,6 +18,8 @@ else
   rm -rf "$build_dir/package" && mv "$build_dir/package.new" "$build_dir/package"
 fi
 cmake -S "$source_dir" -B "$build_dir/tree" -DFWX_FIRMWARE="$build_dir/package" >/dev/null
-cmake --build "$build_dir/tree" -j6 >/dev/null
+# At a lower priority: the suite's real-clock runs go on beside this build
+# and must keep to the wall clock.
+nice -n 10 cmake --build "$build_dir/tree" -j6 >/dev/null
 ctest --test-dir "$build_dir/tree" -j4 --output-on-failure \
   -E '^(second_package_build_and_test|manual_firmware_example_builds_and_flashes|clang_build_and_test|programs_build_without_test_libraries|fuzzers_build_and_run_briefly|host_real_line_download_(Tcp|SerialPorts)|host_remote_line_download_.*)$'
