@@ -135,6 +135,7 @@ class Server {
   void run() {
     while (!wire_.lost() && step(monotonic_now())) {
     }
+    if (wire_.lost()) take_the_rest();
     if (trace_ && wire_.lost()) trace_->lost(device_.lost_reason(), monotonic_now());
     reporter_.check(modem_, true);
   }
@@ -159,6 +160,7 @@ class Server {
     const uint32_t rate = carried ? carried : expected_rate();
     if (device_.follows_rate()) wire_.set_rate(rate, now);
     if (trace_) trace_->rate(rate, now);
+    last_rate_ = rate;
     const bool streaming = take_in(now, rate, carried);
     if (streaming) arrived();
     sink_.far_rate = carried;
@@ -198,6 +200,18 @@ class Server {
       last_heard_ = now;
     }
     return streaming;
+  }
+
+  // Bytes read ahead of their time when the far end went had left it: they
+  // reach the modem, as the last bytes in a cable do.
+  void take_the_rest() {
+    uint8_t byte;
+    line::Picos at = 0;
+    while (wire_.take(line::kNever, byte, at)) {
+      lateness_.byte_taken(at);
+      line_.receive(byte, last_rate_, at);
+    }
+    line_.advance(std::max(at, monotonic_now()), sink_);
   }
 
   // Woken at least once a second, to notice a pty the other side closed.
@@ -243,6 +257,7 @@ class Server {
   bool came_ = false;
   line::Picos last_heard_ = 0;
   line::Picos planned_wake_ = 0;
+  uint32_t last_rate_ = 0;  // the rate of the last look at the line
 };
 
 }  // namespace
