@@ -331,6 +331,7 @@ def case_opened_package(args):
     with open(os.path.join(other, "firmware.txt")) as f:
         name = next((line.split("=", 1)[1].strip() for line in f if line.startswith("name")), "")
     modem = ModemBehindWebsockify(args.native, firmware=other)
+    over_ws, ws_reasons = {"exit_code": None}, []
     session = Session(args.page)
     try:
         session.open("clock=virtual&rate=115200&ask=0")
@@ -353,8 +354,7 @@ def case_opened_package(args):
                 session.browser.evaluate(f"document.getElementById('line').value = 'ws'; "
                                          f"document.getElementById('url').value = {json.dumps(modem.url)}; "
                                          "fwxPage.settingsChanged(); 1")
-                report, _, reasons = session.run()
-                check(report["exit_code"] == 0, f"opened package over ws: exit code {report['exit_code']}: {reasons}")
+                over_ws, _, ws_reasons = session.run()
                 session.browser.evaluate("document.getElementById('line').value = 'sim'; "
                                          "document.getElementById('clock').value = 'virtual'; "
                                          "fwxPage.settingsChanged(); 1")
@@ -362,6 +362,7 @@ def case_opened_package(args):
         session.close()
         told = modem.finish()
         shutil.rmtree(work)
+    check(over_ws["exit_code"] == 0, f"opened package over ws: exit code {over_ws['exit_code']}: {ws_reasons}\n{told}")
     check("flash holds exactly the carried modem code" in told,
           f"opened package over ws: fwx-modem did not verify its flash: {told}")
 
