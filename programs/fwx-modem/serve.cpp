@@ -190,28 +190,30 @@ class Server {
     } else if (!sink_.xoff_standing) {
       wire_.pump(now, rate, read_ahead(rate));
     }
+    const bool streaming = hand_in(now, rate).has_value();
+    if (streaming) last_heard_ = now;
+    return streaming;
+  }
+
+  // Gives the modem the bytes read that are due by `until`; the stamp of the
+  // last, if any came.
+  std::optional<line::Picos> hand_in(line::Picos until, uint32_t rate) {
     uint8_t byte;
     line::Picos at;
-    bool streaming = false;
-    while (wire_.take(now, byte, at)) {
+    std::optional<line::Picos> last;
+    while (wire_.take(until, byte, at)) {
       lateness_.byte_taken(at);
       line_.receive(byte, rate, at);
-      streaming = true;
-      last_heard_ = now;
+      last = at;
     }
-    return streaming;
+    return last;
   }
 
   // Bytes read ahead of their time when the far end went had left it: they
   // reach the modem, as the last bytes in a cable do.
   void take_the_rest() {
-    uint8_t byte;
-    line::Picos at = 0;
-    while (wire_.take(line::kNever, byte, at)) {
-      lateness_.byte_taken(at);
-      line_.receive(byte, last_rate_, at);
-    }
-    line_.advance(std::max(at, monotonic_now()), sink_);
+    const line::Picos last = hand_in(line::kNever, last_rate_).value_or(0);
+    line_.advance(std::max(last, monotonic_now()), sink_);
   }
 
   // Woken at least once a second, to notice a pty the other side closed.

@@ -8,7 +8,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -26,8 +25,7 @@ std::string verdict;
 // The installed package's bytes, which the core's image data points into.
 struct Installed {
   std::string name;
-  std::vector<uint8_t> loader;
-  std::array<std::vector<uint8_t>, IMAGE_CHUNK_COUNT> chunks;
+  std::vector<uint8_t> loader, modem_code;
   std::shared_ptr<const modem::FirmwareRelease> release;
 };
 Installed installed;
@@ -50,13 +48,12 @@ bool same_release(const modem::FirmwareRelease &a, const modem::FirmwareRelease 
 void install(const package::FirmwarePackage &package) {
   installed.name = package.name;
   installed.loader = package.loader;
+  installed.modem_code = package.modem_code;
   size_t start = 0;
   for (size_t i = 0; i < IMAGE_CHUNK_COUNT; ++i) {
-    const auto first = package.modem_code.begin() + long(start);
-    installed.chunks[i].assign(first, first + long(package.chunk_lengths[i]));
-    start += package.chunk_lengths[i];
-    ImageChunkTable.chunk[i] = installed.chunks[i].data();
+    ImageChunkTable.chunk[i] = installed.modem_code.data() + start;
     ImageChunkTable.length[i] = uint16_t(package.chunk_lengths[i]);
+    start += package.chunk_lengths[i];
   }
   LoaderImage = installed.loader.data();
   LoaderImageLength = uint16_t(installed.loader.size());
